@@ -21,7 +21,7 @@
 #include "launcher/vel_translucent_dlg.h"
 #include "platform/afx/cwinapp.h"
 #include "platform/backend/headless/headless_desktop.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 #include "platform/win/windows.h"
@@ -54,8 +54,8 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // The pixels of a PNG resource of the application; empty when there is none.
-inline gdiplus::PixelImage DecodePngResource(UINT id) {
-    gdiplus::PixelImage image;
+inline imaging::PixelImage DecodePngResource(UINT id) {
+    imaging::PixelImage image;
     HMODULE module = AfxGetResourceHandle();
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
     if (!res)
@@ -63,7 +63,7 @@ inline gdiplus::PixelImage DecodePngResource(UINT id) {
     HGLOBAL loaded = LoadResource(module, res);
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
     if (bytes)
-        gdiplus::DecodePng(bytes, SizeofResource(module, res), image);
+        imaging::DecodePng(bytes, SizeofResource(module, res), image);
     FreeResource(loaded);
     return image;
 }

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdiplus/ico_decoder.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/ico_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 namespace {
 
-using gdiplus::DecodeIco;
-using gdiplus::DecodePng;
-using gdiplus::PixelImage;
+using imaging::DecodeIco;
+using imaging::DecodePng;
+using imaging::PixelImage;
 using Bytes = std::vector<uint8_t>;
 
 // ---- PNG fixtures, written with libpng itself ----

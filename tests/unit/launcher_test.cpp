@@ -56,8 +56,8 @@ TEST_F(LauncherTest, ControlsSitAtTheirPlacesWithTheirFaces) {
             auto* button = dynamic_cast<CMFCButton*>(CWnd::FromHandlePermanent(h));
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->m_bTransparent);
-            gdiplus::PixelImage normal = DecodePngResource(row.normal);
-            gdiplus::PixelImage hot = DecodePngResource(row.hot);
+            imaging::PixelImage normal = DecodePngResource(row.normal);
+            imaging::PixelImage hot = DecodePngResource(row.hot);
             ASSERT_GT(normal.width, 0);
             ASSERT_GT(hot.width, 0);
             ASSERT_NE(button->NormalImage(), nullptr);

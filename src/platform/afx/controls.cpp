@@ -2,19 +2,19 @@
 
 #include "platform/afx/cwinapp.h"
 #include "platform/backend/backend.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 namespace {
 
-std::unique_ptr<gdiplus::PixelImage> LoadPngResource(UINT id) {
+std::unique_ptr<imaging::PixelImage> LoadPngResource(UINT id) {
     if (!id) return nullptr;
     HMODULE module = AfxGetResourceHandle();
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
     if (!res) return nullptr;
     HGLOBAL loaded = LoadResource(module, res);
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    auto image = std::make_unique<gdiplus::PixelImage>();
-    bool ok = bytes && gdiplus::DecodePng(bytes, SizeofResource(module, res), *image);
+    auto image = std::make_unique<imaging::PixelImage>();
+    bool ok = bytes && imaging::DecodePng(bytes, SizeofResource(module, res), *image);
     FreeResource(loaded);
     return ok ? std::move(image) : nullptr;
 }

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/types.h"
 
 namespace win {
 
-using gdiplus::PixelImage;
 
 // What changed in the model since the backend last saw the window.
 enum SyncFlags : unsigned {
@@ -75,14 +74,14 @@ class Backend {
     // The window manager's move loop, started from a pointer press.
     virtual void BeginMoveDrag(HWND hwnd) = 0;
     // A premultiplied picture with per-pixel alpha for a layered window, at `dst`.
-    virtual void PushLayeredPicture(HWND hwnd, const PixelImage& picture, POINT dst) = 0;
+    virtual void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) = 0;
     // Pixels painted exactly in `key` are see-through and click-through.
     virtual void SetColorKey(HWND hwnd, COLORREF key) = 0;
     // Native key input that the core let through reaches the native widget.
     virtual void DeliverKey(HWND hwnd, const MSG& msg) = 0;
 
     // Button faces (image buttons).
-    virtual void SetButtonFace(HWND button, const PixelImage* normal, const PixelImage* hot) = 0;
+    virtual void SetButtonFace(HWND button, const imaging::PixelImage* normal, const imaging::PixelImage* hot) = 0;
 
     // Web views: a window of class "WebView" is a web view.
     virtual void WebViewNavigate(HWND view, const std::wstring& url) = 0;
@@ -92,7 +91,7 @@ class Backend {
     virtual void WebViewSetHostObject(HWND view, const std::vector<ExternalMethod>& methods) = 0;
 
     // Tray icon; `shown` tells whether a tray host really shows it.
-    virtual void TrayAdd(HWND owner, UINT id, const PixelImage& icon, const std::wstring& tip) = 0;
+    virtual void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon, const std::wstring& tip) = 0;
     virtual void TrayRemove(HWND owner, UINT id) = 0;
     virtual bool TrayShown() = 0;
 

@@ -67,8 +67,8 @@ DeviceContext* FindDC(HDC dc) {
 
 }  // namespace
 
-gdiplus::PixelImage DibSection::ToPixelImage(int x, int y, int w, int h) {
-    gdiplus::PixelImage out;
+imaging::PixelImage DibSection::ToPixelImage(int x, int y, int w, int h) {
+    imaging::PixelImage out;
     if (w <= 0 || h <= 0) return out;
     out.width = w;
     out.height = h;

@@ -11,7 +11,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
     win::DibSection* bits = win::FindBitmap(win::SelectedBitmap(src));
     if (!bits || size->cx <= 0 || size->cy <= 0) return FALSE;
     POINT from = srcPoint ? *srcPoint : POINT{};
-    gdiplus::PixelImage picture = bits->ToPixelImage(from.x, from.y, size->cx, size->cy);
+    imaging::PixelImage picture = bits->ToPixelImage(from.x, from.y, size->cx, size->cy);
     // A constant alpha below 255 fades the whole picture.
     if (blend && blend->SourceConstantAlpha != 255) {
         unsigned k = blend->SourceConstantAlpha;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/backend/backend.h"
-#include "platform/gdiplus/ico_decoder.h"
+#include "platform/imaging/ico_decoder.h"
 #include "platform/win/api.h"
 #include "platform/win/resources.h"
 
@@ -22,7 +22,7 @@ struct TrayEntry {
 
 struct ShellState {
     std::map<unsigned, HICON> iconsById;
-    std::map<std::uintptr_t, gdiplus::PixelImage> icons;
+    std::map<std::uintptr_t, imaging::PixelImage> icons;
     std::uintptr_t nextIcon = 0x40000;
     std::optional<TrayEntry> tray;  // the system shows one icon at a time
 };
@@ -36,14 +36,14 @@ ShellState& State() {
 constexpr int kIconSize = 48;
 
 void ShowTray(const TrayEntry& e) {
-    const gdiplus::PixelImage* image = IconImage(e.icon);
-    static const gdiplus::PixelImage kEmpty;
+    const imaging::PixelImage* image = IconImage(e.icon);
+    static const imaging::PixelImage kEmpty;
     Desktop().TrayAdd(e.owner, e.id, image ? *image : kEmpty, e.tip);
 }
 
 }  // namespace
 
-const gdiplus::PixelImage* IconImage(HICON icon) {
+const imaging::PixelImage* IconImage(HICON icon) {
     auto it = State().icons.find(reinterpret_cast<std::uintptr_t>(icon));
     return it == State().icons.end() ? nullptr : &it->second;
 }
@@ -74,9 +74,9 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
     if (!res) return nullptr;
     HGLOBAL loaded = LoadResource(module, res);
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    gdiplus::PixelImage image;
+    imaging::PixelImage image;
     bool ok =
-        bytes && gdiplus::DecodeIco(bytes, SizeofResource(module, res), win::kIconSize, image);
+        bytes && imaging::DecodeIco(bytes, SizeofResource(module, res), win::kIconSize, image);
     FreeResource(loaded);
     if (!ok) return nullptr;
     auto h = state.nextIcon++;

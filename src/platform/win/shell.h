@@ -2,7 +2,7 @@
 // Icons, the notification-area (tray) icon, question boxes and opening addresses.
 #include <string>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/types.h"
 
 struct NOTIFYICONDATAW {
@@ -31,7 +31,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 namespace win {
 
 // The pixels behind an icon handle, or null.
-const gdiplus::PixelImage* IconImage(HICON icon);
+const imaging::PixelImage* IconImage(HICON icon);
 // The desktop reports a left-button activation of a tray icon; it reaches the owner as its
 // callback message, as a release of the left button would.
 void TrayIconActivated(HWND owner, UINT id);

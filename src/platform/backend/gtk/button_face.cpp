@@ -15,11 +15,11 @@ void ButtonFace::DropCache() {
     }
 }
 
-void ButtonFace::SetImages(const gdiplus::PixelImage* normal, const gdiplus::PixelImage* hot) {
-    const gdiplus::PixelImage* from[2] = {normal, hot};
+void ButtonFace::SetImages(const imaging::PixelImage* normal, const imaging::PixelImage* hot) {
+    const imaging::PixelImage* from[2] = {normal, hot};
     for (int i = 0; i < 2; ++i) {
         has_[i] = from[i] != nullptr;
-        images_[i] = from[i] ? *from[i] : gdiplus::PixelImage{};
+        images_[i] = from[i] ? *from[i] : imaging::PixelImage{};
     }
     DropCache();
 }

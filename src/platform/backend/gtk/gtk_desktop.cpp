@@ -122,7 +122,7 @@ bool ReadFrameExtents(GdkWindow* window, RECT* insets) {
     return ok;
 }
 
-GdkPixbuf* PixbufFromImage(const gdiplus::PixelImage& image) {
+GdkPixbuf* PixbufFromImage(const imaging::PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<size_t>(image.width) * image.height)
         return nullptr;
@@ -627,7 +627,7 @@ void GtkDesktop::MoveResize(Native& n, const RECT& rect) {
 
 void GtkDesktop::ApplyIcon(Native& n) {
     win::Window* w = win::FindWindowRecord(n.hwnd);
-    const gdiplus::PixelImage* image = win::IconImage(w->bigIcon);
+    const imaging::PixelImage* image = win::IconImage(w->bigIcon);
     GdkPixbuf* pb = image ? PixbufFromImage(*image) : nullptr;
     gtk_window_set_icon(GTK_WINDOW(n.widget), pb);
     if (pb)
@@ -730,7 +730,7 @@ void GtkDesktop::Recheck(HWND hwnd) {
 
 // ---- Pictures, colour keys and input shapes ----
 
-void GtkDesktop::PushLayeredPicture(HWND hwnd, const win::PixelImage& picture, POINT dst) {
+void GtkDesktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
     Native* n = Find(hwnd);
     if (!n || n->kind != Kind::Toplevel)
         return;
@@ -764,8 +764,8 @@ void GtkDesktop::SetColorKey(HWND hwnd, COLORREF key) {
     gtk_widget_queue_draw(n->widget);
 }
 
-void GtkDesktop::SetButtonFace(HWND button, const win::PixelImage* normal,
-                               const win::PixelImage* hot) {
+void GtkDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                               const imaging::PixelImage* hot) {
     Native* n = Find(button);
     if (!n || !n->face)
         return;
@@ -964,7 +964,7 @@ void GtkDesktop::WebViewSetHostObject(HWND view, const std::vector<win::External
 
 // ---- Tray, question boxes, addresses ----
 
-void GtkDesktop::TrayAdd(HWND owner, UINT id, const win::PixelImage& icon,
+void GtkDesktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                          const std::wstring& tip) {
     trayOwner_ = owner;
     trayId_ = id;

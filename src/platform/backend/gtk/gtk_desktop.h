@@ -32,16 +32,16 @@ class GtkDesktop : public win::Backend {
     void Sync(HWND hwnd, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
-    void PushLayeredPicture(HWND hwnd, const win::PixelImage& picture, POINT dst) override;
+    void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
     void SetColorKey(HWND hwnd, COLORREF key) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
-    void SetButtonFace(HWND button, const win::PixelImage* normal,
-                       const win::PixelImage* hot) override;
+    void SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                       const imaging::PixelImage* hot) override;
     void WebViewNavigate(HWND view, const std::wstring& url) override;
     void WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) override;
     void WebViewSetSilent(HWND view, bool silent) override;
     void WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>& methods) override;
-    void TrayAdd(HWND owner, UINT id, const win::PixelImage& icon,
+    void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                  const std::wstring& tip) override;
     void TrayRemove(HWND owner, UINT id) override;
     bool TrayShown() override;

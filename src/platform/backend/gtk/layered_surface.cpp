@@ -11,7 +11,7 @@ KeyPixel KeyPixelOf(bool hasKey, COLORREF key) {
                       GetBValue(key)};
 }
 
-cairo_surface_t* SurfaceFromImage(const gdiplus::PixelImage& image, KeyPixel key) {
+cairo_surface_t* SurfaceFromImage(const imaging::PixelImage& image, KeyPixel key) {
     const int w = image.width, h = image.height;
     if (w <= 0 || h <= 0 || image.pixels.size() < static_cast<size_t>(w) * h) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -68,7 +68,7 @@ void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int
     cairo_region_destroy(part);
 }
 
-std::vector<uint32_t> Unpremultiplied(const gdiplus::PixelImage& image) {
+std::vector<uint32_t> Unpremultiplied(const imaging::PixelImage& image) {
     std::vector<uint32_t> out;
     out.reserve(image.pixels.size());
     for (uint32_t p : image.pixels) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/types.h"
 
 #include <cairo.h>
@@ -21,13 +21,13 @@ KeyPixel KeyPixelOf(bool hasKey, COLORREF key);
 
 // A new ARGB32 image surface holding `image`; pixels equal to `key` become fully transparent.
 // Null for an empty image. The caller owns the surface.
-cairo_surface_t* SurfaceFromImage(const gdiplus::PixelImage& image, KeyPixel key = {});
+cairo_surface_t* SurfaceFromImage(const imaging::PixelImage& image, KeyPixel key = {});
 
 // The pixels of an ARGB32 surface that are not see-through (alpha > 0), offset by (dx, dy), added
 // to `region`. Rows with the same runs are merged, so a large picture gives few rectangles.
 void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int dy);
 
 // Straight (not premultiplied) 0xAARRGGBB pixels, as icon consumers want them.
-std::vector<uint32_t> Unpremultiplied(const gdiplus::PixelImage& image);
+std::vector<uint32_t> Unpremultiplied(const imaging::PixelImage& image);
 
 }  // namespace gtkdesk

@@ -81,7 +81,7 @@ void HeadlessDesktop::BeginMoveDrag(HWND hwnd) {
     win::DesktopMovedWindow(hwnd, r);
 }
 
-void HeadlessDesktop::PushLayeredPicture(HWND hwnd, const gdiplus::PixelImage& picture, POINT dst) {
+void HeadlessDesktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
     NativeWindow& n = natives[hwnd];
     n.hasPicture = true;
     n.picture = picture;
@@ -99,8 +99,8 @@ void HeadlessDesktop::DeliverKey(HWND hwnd, const MSG& msg) {
     natives[hwnd].deliveredKeys.push_back(msg);
 }
 
-void HeadlessDesktop::SetButtonFace(HWND button, const gdiplus::PixelImage* normal,
-                                    const gdiplus::PixelImage* hot) {
+void HeadlessDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                                    const imaging::PixelImage* hot) {
     NativeWindow& n = natives[button];
     n.faceNormal = normal;
     n.faceHot = hot;
@@ -127,7 +127,7 @@ void HeadlessDesktop::WebViewSetHostObject(HWND view,
     log.push_back("hostobject " + Name(view));
 }
 
-void HeadlessDesktop::TrayAdd(HWND owner, UINT id, const gdiplus::PixelImage&,
+void HeadlessDesktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage&,
                               const std::wstring&) {
     trayIconPresent = true;
     trayOwner = owner;

@@ -17,13 +17,13 @@ struct NativeWindow {
     bool shown = false;  // as the desktop shows it: visible bit and not hidden by an owner
     int raiseCount = 0;
     bool hasPicture = false;
-    gdiplus::PixelImage picture;
+    imaging::PixelImage picture;
     POINT pictureAt;
     int pictureCount = 0;
     bool hasColorKey = false;
     COLORREF colorKey = 0;
-    const gdiplus::PixelImage* faceNormal = nullptr;
-    const gdiplus::PixelImage* faceHot = nullptr;
+    const imaging::PixelImage* faceNormal = nullptr;
+    const imaging::PixelImage* faceHot = nullptr;
     // Web views
     std::vector<std::wstring> navigations;
     std::string loadedHtml;
@@ -97,16 +97,16 @@ class HeadlessDesktop : public win::Backend {
     void Sync(HWND hwnd, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
-    void PushLayeredPicture(HWND hwnd, const gdiplus::PixelImage& picture, POINT dst) override;
+    void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
     void SetColorKey(HWND hwnd, COLORREF key) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
-    void SetButtonFace(HWND button, const gdiplus::PixelImage* normal,
-                       const gdiplus::PixelImage* hot) override;
+    void SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                       const imaging::PixelImage* hot) override;
     void WebViewNavigate(HWND view, const std::wstring& url) override;
     void WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) override;
     void WebViewSetSilent(HWND view, bool silent) override;
     void WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>& methods) override;
-    void TrayAdd(HWND owner, UINT id, const gdiplus::PixelImage& icon,
+    void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                  const std::wstring& tip) override;
     void TrayRemove(HWND owner, UINT id) override;
     bool TrayShown() override { return trayIconPresent && trayHostPresent; }
