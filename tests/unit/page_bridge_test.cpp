@@ -54,7 +54,7 @@ TEST_P(PageBridgeConversionTest, ArgumentsBecomeCaptionAndAddress) {
     d.Then([&] {
         ASSERT_NE(Frame(), nullptr);
         bool answered = false;
-        win::ScriptCallResult result = d.CallFromPage(View(), c.name, c.args, &answered);
+        headless::PageCallResult result = d.CallFromPage(View(), c.name, c.args, &answered);
         EXPECT_TRUE(answered);
         EXPECT_TRUE(result.ok) << result.error;
         CVelGameDlg* game = Game();
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"WholeNumber", L"outLink", {Num(42), Num(7)}, L"42", L"7"},
         Conversion{"Fraction", L"outLink", {Num(1.5), Str(kUrl)}, L"1.5", kUrl},
         Conversion{"Boolean", L"outLink", {Bool(true), Str(kUrl)}, L"-1", kUrl},
-        Conversion{"Undefined", L"outLink", {Of(Kind::Undefined), Str(L"")}, L"", L""},
+        // The empty address reaches the desktop as the empty page.
+        Conversion{"Undefined", L"outLink", {Of(Kind::Undefined), Str(L"")}, L"", L"about:blank"},
         Conversion{"Swapped", L"outLink", {Str(kUrl), Str(L"S1")}, kUrl, L"S1"},
         Conversion{"NameInCapitals", L"OUTLINK", {Str(L"S3"), Str(kUrl)}, L"S3", kUrl}),
     [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.label); });
@@ -119,7 +120,7 @@ TEST_P(PageBridgeRefusalTest, LeavesTheLauncherAsItWas) {
         before = win::AllWindows();
         std::size_t logBefore = d.log.size();
         bool answered = false;
-        win::ScriptCallResult result = d.CallFromPage(View(), r.name, r.args, &answered);
+        headless::PageCallResult result = d.CallFromPage(View(), r.name, r.args, &answered);
         EXPECT_TRUE(answered);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.empty());

@@ -1,7 +1,7 @@
 #include "platform/win/layered.h"
 
-#include "platform/backend/backend.h"
 #include "platform/win/api.h"
+#include "platform/win/desktop.h"
 #include "platform/win/window.h"
 
 BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint,
@@ -22,7 +22,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
         }
     }
     POINT at = dstPoint ? *dstPoint : POINT{w->rect.left, w->rect.top};
-    win::Desktop().PushLayeredPicture(hwnd, picture, at);
+    win::CurrentDesktop().PushLayeredPicture(hwnd, picture, at);
     return TRUE;
 }
 
@@ -32,7 +32,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE, DWORD flags) {
     if (flags & LWA_COLORKEY) {
         w->colorKey = key;
         w->hasColorKey = true;
-        win::Desktop().SetColorKey(hwnd, key);
+        win::CurrentDesktop().Sync(hwnd, win::kSyncColorKey);
     }
     return TRUE;
 }

@@ -35,8 +35,6 @@ const imaging::PixelImage* IconImage(HICON icon);
 // The desktop reports a left-button activation of a tray icon; it reaches the owner as its
 // callback message, as a release of the left button would.
 void TrayIconActivated(HWND owner, UINT id);
-// The tray host came back: icons that were added are shown again.
-void TrayHostRestarted();
 // True when an icon of `owner` is in the tray and a tray host really shows it.
 bool TrayIconShown(HWND owner);
 

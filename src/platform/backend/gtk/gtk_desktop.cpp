@@ -328,10 +328,6 @@ GtkDesktop::~GtkDesktop() {
     g_instance = nullptr;
 }
 
-GtkDesktop* GtkDesktop::Instance() {
-    return g_instance;
-}
-
 Native* GtkDesktop::Find(HWND hwnd) {
     auto it = natives_.find(hwnd);
     return it == natives_.end() ? nullptr : it->second.get();
@@ -541,6 +537,8 @@ void GtkDesktop::SyncToplevel(Native& n, unsigned flags) {
         gtk_window_set_title(window, win::ToUtf8(w->text).c_str());
     if (flags & win::kSyncIcon)
         ApplyIcon(n);
+    if (flags & win::kSyncColorKey)
+        ApplyColorKey(n);
     if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle))
         ApplyPlacement(n);
     if ((flags & win::kSyncZOrder) && n.shown)
@@ -749,19 +747,19 @@ void GtkDesktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& pictur
     gtk_widget_queue_draw(n->widget);
 }
 
-void GtkDesktop::SetColorKey(HWND hwnd, COLORREF key) {
-    Native* n = Find(hwnd);
-    if (!n || n->kind != Kind::Toplevel)
+void GtkDesktop::ApplyColorKey(Native& n) {
+    win::Window* w = win::FindWindowRecord(n.hwnd);
+    if (!w || !w->hasColorKey)
         return;
-    n->hasKey = true;
-    n->key = key;
+    n.hasKey = true;
+    n.key = w->colorKey;
     for (auto& [h, c] : natives_)
-        if (c->top == hwnd && c->face) {
-            c->face->SetKey(KeyPixelOf(true, key));
+        if (c->top == n.hwnd && c->face) {
+            c->face->SetKey(KeyPixelOf(true, n.key));
             gtk_widget_queue_draw(c->widget);
         }
-    ScheduleShape(*n);
-    gtk_widget_queue_draw(n->widget);
+    ScheduleShape(n);
+    gtk_widget_queue_draw(n.widget);
 }
 
 void GtkDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/backend/backend.h"
+#include "platform/win/desktop.h"
 
 // After the window-system headers: GLib defines TRUE and FALSE as macros.
 #include <gtk/gtk.h>
@@ -18,7 +18,7 @@ namespace gtkdesk {
 class TrayIcon;
 struct Native;
 
-class GtkDesktop : public win::Backend {
+class GtkDesktop : public win::Desktop {
   public:
     GtkDesktop();  // needs gtk_init; becomes the desktop
     ~GtkDesktop() override;
@@ -33,7 +33,6 @@ class GtkDesktop : public win::Backend {
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
     void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
-    void SetColorKey(HWND hwnd, COLORREF key) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
     void SetButtonFace(HWND button, const imaging::PixelImage* normal,
                        const imaging::PixelImage* hot) override;
@@ -52,7 +51,6 @@ class GtkDesktop : public win::Backend {
 
     // The native side of a core window, or null once it is gone.
     Native* Find(HWND hwnd);
-    static GtkDesktop* Instance();
 
   private:
     friend struct Signals;
@@ -65,6 +63,7 @@ class GtkDesktop : public win::Backend {
     void RaiseOwnedWindows(HWND owner);
     void MoveResize(Native& n, const RECT& rect);
     void ApplyIcon(Native& n);
+    void ApplyColorKey(Native& n);
     Native* ToplevelOf(HWND hwnd);
     void ScheduleShape(Native& top);
     void ApplyInputShape(Native& top);
