@@ -2,12 +2,9 @@
 // Image buttons ("MfcButton" windows): a face drawn from a normal and a hot picture, a hand
 // cursor, and a left click reported to the parent as BN_CLICKED.
 
-#include "platform/backend/gtk/layered_surface.h"
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/pictures.h"
 #include "platform/imaging/pixel_image.h"
-#include "platform/win/types.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
 
 namespace gtkdesk {
 

@@ -1,22 +1,20 @@
 #pragma once
 // The real desktop: GTK 3 and WebKitGTK on X11. It realises the core's windows as native ones,
-// follows the core's model on every Sync, and turns native input into core messages.
-
-#include <array>
-#include <deque>
-#include <map>
+// follows the core's model on every Sync, and turns native input into core messages. The parts
+// live beside it: the key bridge, the window-manager synchronisation, the layered surfaces and
+// input shapes, the web views, image buttons, the tray icon and the question box.
 #include <memory>
-#include <set>
 
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/key_bridge.h"
+#include "platform/backend/gtk/layered_surface.h"
+#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/wm_sync.h"
 #include "platform/win/desktop.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
 
 namespace gtkdesk {
 
 class TrayIcon;
-struct Native;
 
 class GtkDesktop : public win::Desktop {
   public:
@@ -49,9 +47,6 @@ class GtkDesktop : public win::Desktop {
     bool OpenUri(const std::wstring& uri) override;
     void WaitForEvents() override;
 
-    // The native side of a core window, or null once it is gone.
-    Native* Find(HWND hwnd);
-
   private:
     friend struct Signals;
 
@@ -61,38 +56,13 @@ class GtkDesktop : public win::Desktop {
     void SyncChild(Native& n, unsigned flags);
     void ApplyPlacement(Native& n);
     void RaiseOwnedWindows(HWND owner);
-    void MoveResize(Native& n, const RECT& rect);
     void ApplyIcon(Native& n);
-    void ApplyColorKey(Native& n);
-    Native* ToplevelOf(HWND hwnd);
-    void ScheduleShape(Native& top);
-    void ApplyInputShape(Native& top);
-    cairo_region_t* InputRegion(Native& top);
-    void ScheduleRecheck(Native& n, guint delayMs);
-    void Recheck(HWND hwnd);
-    bool NativeFrameRect(Native& n, RECT* rect);
-    void ReportGeometry(HWND hwnd, const RECT& actual);
-    void ReportPlacement(HWND hwnd, GdkWindowState state);
-    void MeasureFrame(Native& n);
-    HWND KeyTarget(Native& top);
-    gboolean OnKey(Native& top, GdkEventKey* event);
-    unsigned StoreKeyEvent(GdkEventKey* event);
 
-    std::map<HWND, std::unique_ptr<Native>> natives_;
-    RECT frameInsets_{1, 24, 1, 1};  // until a decorated window was measured
-    bool frameMeasured_ = false;
-    std::array<GdkEvent*, 256> keyEvents_{};
-    unsigned nextKeySerial_ = 0;
-    std::set<guint16> keysDown_;  // hardware codes, to tell auto-repeat
-    bool deliveringKey_ = false;
-    struct KeySignature {
-        GdkEventType type;
-        guint32 time;
-        guint16 keycode;
-        bool operator==(const KeySignature&) const = default;
-    };
-    std::deque<KeySignature> handedOver_;  // keys given to web views, which may send them back
-    GdkEvent* lastPress_ = nullptr;        // the press a move drag starts from
+    NativeTable natives_;
+    KeyBridge keys_{natives_};
+    WindowManagerSync wm_{natives_};
+    LayeredSurfaces surfaces_{natives_};
+    GdkEvent* lastPress_ = nullptr;  // the press a move drag starts from
     std::unique_ptr<TrayIcon> tray_;
     HWND trayOwner_ = nullptr;
     UINT trayId_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/backend/gtk/web_view_host.h"
 
-#include <webkit2/webkit2.h>
-
 #include <cstdio>
 
 #include "platform/win/ascii_case.h"
@@ -15,13 +13,6 @@ namespace {
 constexpr char kHandlerName[] = "nebriskExternal";
 // A page may not pass more arguments than any host method takes; this only bounds the work.
 constexpr int kMaxArguments = 64;
-
-gpointer Data(HWND hwnd) {
-    return static_cast<gpointer>(hwnd);
-}
-HWND Hwnd(gpointer data) {
-    return static_cast<HWND>(data);
-}
 
 // A JSON string literal; everything outside plain ASCII is escaped so the script stays valid.
 std::string JsonString(const std::wstring& text) {
@@ -172,7 +163,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     // The page has had its answer already (the message is posted): the outcome goes nowhere.
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
     win::HostCall call = win::MakeHostCall(std::move(name), args);
-    win::CallHostObject(Hwnd(data), call);
+    win::CallHostObject(HandleOf(data), call);
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
@@ -209,7 +200,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
 }
 
 gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
-    win::DesktopFocusChanged(Hwnd(data));
+    win::DesktopFocusChanged(HandleOf(data));
     return FALSE;
 }
 
@@ -236,10 +227,10 @@ GtkWidget* CreateWebView(HWND view) {
     HideOuterScrollBars(ucm);
     webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
     g_signal_connect(ucm, "script-message-received::nebriskExternal", G_CALLBACK(OnScriptMessage),
-                     Data(view));
-    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), Data(view));
+                     HandleData(view));
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), HandleData(view));
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
-                     Data(view));
+                     HandleData(view));
     return widget;
 }
 
@@ -248,10 +239,10 @@ void ReleaseWebView(GtkWidget* widget, HWND view) {
         return;
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
-    g_signal_handlers_disconnect_by_data(ucm, Data(view));
+    g_signal_handlers_disconnect_by_data(ucm, HandleData(view));
     webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
     webkit_user_content_manager_remove_all_scripts(ucm);
-    g_signal_handlers_disconnect_by_data(widget, Data(view));
+    g_signal_handlers_disconnect_by_data(widget, HandleData(view));
     webkit_web_view_stop_loading(wv);
 }
 
@@ -269,9 +260,9 @@ void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::st
 
 void SetWebViewSilent(GtkWidget* widget, HWND view, bool silent) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog),
-                                         Data(view));
+                                         HandleData(view));
     if (silent)
-        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), Data(view));
+        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), HandleData(view));
 }
 
 void SetWebViewHostObject(GtkWidget* widget, HWND,

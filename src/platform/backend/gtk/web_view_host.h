@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/gtk/gtk.h"
 #include "platform/win/desktop.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
-#include <jsc/jsc.h>
 
 namespace gtkdesk {
 
