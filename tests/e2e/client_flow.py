@@ -1,12 +1,13 @@
 """Shared set-up for the client's end-to-end tests: a client on the demo portal whose pages
-report to a local beacon server."""
+report to a local beacon server. The portal is served over http from 127.0.0.1, as a site is."""
 
 import os
 
 import desktop
 
 SOURCE = os.environ.get("NEBRISK_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
-PORTAL = "file://" + os.path.join(SOURCE, "examples", "demo-portal")
+PORTAL_SERVER = desktop.StaticServer(os.path.join(SOURCE, "examples", "demo-portal"))
+PORTAL = PORTAL_SERVER.url
 HINT = "  【F5刷新】【F11全屏】【F12最小托盘】"
 FIRST_SERVER = "星辰一区 · 晨曦"
 

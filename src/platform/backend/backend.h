@@ -55,6 +55,8 @@ struct ScriptCall {
 // Delivers a page's call to the dialog that hosts `view`.
 void DeliverScriptCall(HWND view, ScriptCall& call);
 constexpr UINT WM_HOST_SCRIPTCALL = 0x8000 + 0x100;  // WM_APP + 0x100, lParam: ScriptCall*
+// A page in a view asks to enter (wParam 1) or leave (0) full screen; sent to the view's dialog.
+constexpr UINT WM_HOST_FULLSCREEN = 0x8000 + 0x101;
 
 class Backend {
   public:

@@ -1,9 +1,12 @@
 #include "platform/backend/gtk/web_view_host.h"
 
+#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 
+#include "platform/backend/gtk/web_context.h"
+#include "platform/win/api.h"
 #include "platform/win/text_encoding.h"
 #include "platform/win/window.h"
 
@@ -14,11 +17,49 @@ constexpr char kHandlerName[] = "nebriskExternal";
 // A page may not pass more arguments than any host method takes; this only bounds the work.
 constexpr int kMaxArguments = 64;
 
-gpointer Data(HWND hwnd) {
-    return static_cast<gpointer>(hwnd);
+// What the desktop keeps for one view, for as long as its widget lives.
+struct ViewState {
+    HWND view = nullptr;
+    // Known only to the host script of this view's top frame: a message without it did not come
+    // from that script. Empty while the view offers no host object.
+    std::string secret;
+    bool reloadedAfterCrash = false;  // the one automatic reload of this navigation is used
+    bool followsToplevel = false;     // page full screen ends with the window's
+};
+constexpr char kViewState[] = "nebrisk-view-state";
+
+ViewState* StateOf(GtkWidget* widget) {
+    return static_cast<ViewState*>(g_object_get_data(G_OBJECT(widget), kViewState));
 }
-HWND Hwnd(gpointer data) {
-    return static_cast<HWND>(data);
+
+// The host script's argument that is a game address, by lower-case method name. It mirrors the
+// page bridge's rule (web addresses or nothing), so that the page is refused at once: a message
+// to the host has no synchronous answer.
+struct AddressArgument {
+    const char* method;
+    int index;
+};
+constexpr AddressArgument kAddressArguments[] = {{"outlink", 1}};
+
+std::string RandomSecret() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got < sizeof bytes)  // no kernel randomness: still unguessable enough for one session
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(g_random_int());
+    std::string out;
+    for (unsigned char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        out += hex;
+    }
+    return out;
 }
 
 // A JSON string literal; everything outside plain ASCII is escaped so the script stays valid.
@@ -53,12 +94,13 @@ std::wstring ToLowerAscii(std::wstring s) {
 }
 
 void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    const HWND view = Hwnd(data);
+    const auto* state = static_cast<const ViewState*>(data);
+    const HWND view = state->view;
     // A late message from a page whose window is already gone has nobody to go to.
-    if (!win::FindWindowRecord(view))
+    if (!win::FindWindowRecord(view) || state->secret.empty())
         return;
     win::ScriptCall call;
-    if (!ReadScriptCall(webkit_javascript_result_get_js_value(result), call))
+    if (!ReadScriptCall(webkit_javascript_result_get_js_value(result), state->secret, call))
         return;
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
     win::DeliverScriptCall(view, call);
@@ -80,33 +122,92 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
 }
 
 // A page whose web process died keeps its last picture but no longer reacts, and the launcher
-// has no reload key: load it again. A page that brings its process down again soon after stays
-// as it is, so a crashing page cannot loop; F5 or a new navigation still loads it.
-constexpr gint64 kCrashReloadGapUs = 10 * G_USEC_PER_SEC;
-constexpr char kLastCrashReload[] = "nebrisk-last-crash-reload";
-
-void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason reason, gpointer) {
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+// has no reload key: load it again, once. A page that brings its process down again stays as it
+// is, so a dying page cannot loop; F5, the host's next navigation or a click still load it.
+void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason reason,
+                            gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloadedAfterCrash)
         return;
-    const gint64 now = g_get_monotonic_time();
-    const auto* last =
-        static_cast<const gint64*>(g_object_get_data(G_OBJECT(wv), kLastCrashReload));
-    if (last && now - *last < kCrashReloadGapUs)
-        return;
-    g_object_set_data_full(G_OBJECT(wv), kLastCrashReload, g_memdup2(&now, sizeof now), g_free);
+    state->reloadedAfterCrash = true;
     webkit_web_view_reload(wv);
 }
 
-gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
-    win::DesktopFocusChanged(Hwnd(data));
+gboolean OnDecidePolicy(WebKitWebView* wv, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_is_user_gesture(action)) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        RememberClickedAddress(wv, webkit_uri_request_get_uri(request));
+        // The player's own navigation: a crash after it is worth one reload again.
+        static_cast<ViewState*>(data)->reloadedAfterCrash = false;
+    }
+    return FALSE;  // the engine's own decision
+}
+
+void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer) {
+    // A click that led to a page is used up: a later download is the page's own.
+    if (event == WEBKIT_LOAD_COMMITTED)
+        ForgetClickedAddress(wv);
+}
+
+// A page's full screen is the window's full screen: the request goes to the view's dialog, which
+// switches the way its own keys do. The engine never resizes the window itself (returns TRUE).
+void LeavePageFullScreen(WebKitWebView* wv) {
+    static constexpr char kLeave[] =
+        "if (document.fullscreenElement) document.exitFullscreen().catch(function () {});";
+    webkit_web_view_evaluate_javascript(wv, kLeave, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+gboolean OnToplevelState(GtkWidget*, GdkEventWindowState* event, gpointer view) {
+    // The window left full screen (a key, the tray, the dialog): the page's element follows.
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
+        !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN))
+        LeavePageFullScreen(WEBKIT_WEB_VIEW(view));
     return FALSE;
 }
 
-// Dialog views show their page without outer scroll bars, as the embedded browser did.
+gboolean OnEnterFullScreen(WebKitWebView* wv, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(wv));
+    if (!state->followsToplevel && gtk_widget_is_toplevel(top)) {
+        state->followsToplevel = true;
+        g_signal_connect_object(top, "window-state-event", G_CALLBACK(OnToplevelState), wv,
+                                static_cast<GConnectFlags>(0));
+    }
+    if (win::FindWindowRecord(state->view))
+        SendMessageW(GetParent(state->view), win::WM_HOST_FULLSCREEN, 1, 0);
+    return TRUE;
+}
+
+gboolean OnLeaveFullScreen(WebKitWebView*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (win::FindWindowRecord(state->view))
+        SendMessageW(GetParent(state->view), win::WM_HOST_FULLSCREEN, 0, 0);
+    return TRUE;
+}
+
+// A silent view opens no print dialog either.
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    return TRUE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+    win::DesktopFocusChanged(static_cast<ViewState*>(data)->view);
+    return FALSE;
+}
+
+// Dialog views show their page without outer scroll bars, as the embedded browser did, whatever
+// the page's own style sheet says: an important user rule wins over every author rule. The
+// page's inner elements keep their own scroll bars.
 void HideOuterScrollBars(WebKitUserContentManager* ucm) {
-    WebKitUserStyleSheet* sheet =
-        webkit_user_style_sheet_new("html{overflow:hidden}", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        "html{overflow:hidden!important}", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(ucm, sheet);
     webkit_user_style_sheet_unref(sheet);
 }
@@ -115,41 +216,53 @@ void HideOuterScrollBars(WebKitUserContentManager* ucm) {
 
 GtkWidget* CreateWebView(HWND view) {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    GtkWidget* widget = webkit_web_view_new_with_user_content_manager(ucm);
+    // Both windows' views share one context: the player's logins and the cache.
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                SharedWebContext(), "user-content-manager", ucm,
+                                                nullptr));
     g_object_unref(ucm);  // the view keeps it
+    auto* state = new ViewState;
+    state->view = view;
+    g_object_set_data_full(G_OBJECT(widget), kViewState, state,
+                           [](gpointer p) { delete static_cast<ViewState*>(p); });
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget));
     // Static pages: software rendering halves the web process's memory.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     HideOuterScrollBars(ucm);
-    webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
-    g_signal_connect(ucm, "script-message-received::nebriskExternal", G_CALLBACK(OnScriptMessage),
-                     Data(view));
-    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), Data(view));
-    g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
-                     Data(view));
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), state);
+    g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), state);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
+    g_signal_connect(widget, "load-changed", G_CALLBACK(OnLoadChanged), state);
+    g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
+    g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
     return widget;
 }
 
-void ReleaseWebView(GtkWidget* widget, HWND view) {
+void ReleaseWebView(GtkWidget* widget, HWND) {
     if (!widget)
         return;
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
+    ViewState* state = StateOf(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
-    g_signal_handlers_disconnect_by_data(ucm, Data(view));
-    webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
+    g_signal_handlers_disconnect_by_data(ucm, state);
+    if (!state->secret.empty())
+        webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
+    state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
-    g_signal_handlers_disconnect_by_data(widget, Data(view));
+    g_signal_handlers_disconnect_by_data(widget, state);
     webkit_web_view_stop_loading(wv);
 }
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
+    StateOf(widget)->reloadedAfterCrash = false;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget),
                              urlUtf8.empty() ? "about:blank" : urlUtf8.c_str());
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
+    StateOf(widget)->reloadedAfterCrash = false;
     // Bytes, not a C string: the page's own meta charset decides how they are read.
     GBytes* bytes = g_bytes_new(html.data(), html.size());
     webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,
@@ -157,21 +270,37 @@ void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::st
     g_bytes_unref(bytes);
 }
 
-void SetWebViewSilent(GtkWidget* widget, HWND view, bool silent) {
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog),
-                                         Data(view));
-    if (silent)
-        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), Data(view));
+void SetWebViewSilent(GtkWidget* widget, HWND, bool silent) {
+    ViewState* state = StateOf(widget);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog), state);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnPrint), state);
+    // Silent: no boxes, no print dialog, and the page cannot take the screen (in the launcher
+    // that would tear the page away from the frame it sits in).
+    webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)),
+                                          !silent);
+    if (silent) {
+        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), state);
+        g_signal_connect(widget, "print", G_CALLBACK(OnPrint), state);
+    }
 }
 
 void SetWebViewHostObject(GtkWidget* widget, HWND,
                           const std::vector<win::ExternalMethod>& methods) {
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
+    ViewState* state = StateOf(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
-    const std::string source = HostObjectScript(methods);
+    // Only a view that offers a host object listens for messages at all.
+    if (state->secret.empty()) {
+        state->secret = RandomSecret();
+        webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
+        g_signal_connect(ucm, "script-message-received::nebriskExternal",
+                         G_CALLBACK(OnScriptMessage), state);
+    }
+    const std::string source = HostObjectScript(methods, state->secret);
     webkit_user_content_manager_remove_all_scripts(ucm);
+    // The page itself only: frames inside it, whatever their origin, get no host object.
     WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, script);
     webkit_user_script_unref(script);
@@ -180,23 +309,43 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods) {
+std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods,
+                             const std::string& secret) {
     std::string table = "{";
     for (const auto& m : methods) {
         if (table.size() > 1)
             table += ",";
-        table += JsonString(ToLowerAscii(m.name)) + ":[" + JsonString(m.name) + "," +
-                 std::to_string(m.parameterCount < 0 ? 0 : m.parameterCount) + "]";
+        const std::wstring lower = ToLowerAscii(m.name);
+        int address = -1;
+        for (const auto& a : kAddressArguments)
+            if (lower == win::FromUtf8(a.method))
+                address = a.index;
+        table += JsonString(lower) + ":[" + JsonString(m.name) + "," +
+                 std::to_string(m.parameterCount < 0 ? 0 : m.parameterCount) + "," +
+                 std::to_string(address) + "]";
     }
     table += "}";
+    // The secret sits only in this closure and in object literals handed straight to the
+    // engine (no setter or prototype of the page's is involved on the way).
     return R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
   var post = handlers && handlers.nebriskExternal;
   if (!post) return;
   var send = post.postMessage.bind(post);
+  var key = )JS" +
+           JsonString(win::FromUtf8(secret)) + R"JS(;
   var table = Object.assign(Object.create(null), )JS" +
            table + R"JS();
+  var webAddress = /^https?:\/\//i;
+  // An address ends at its first NUL, as the host reads it.
+  function isGameAddress(a) {
+    if (a === undefined) return true;
+    if (typeof a !== 'string') return false;
+    var cut = a.indexOf('\u0000');
+    if (cut >= 0) a = a.slice(0, cut);
+    return a === '' || webAddress.test(a);
+  }
   function method(entry) {
     return function () {
       var n = arguments.length;
@@ -205,13 +354,14 @@ std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods) {
       var args = [];
       for (var i = 0; i < n; i++) {
         var a = arguments[i], t = typeof a;
-        if (t === 'string') args.push({t: 's', v: a});
-        else if (t === 'number') args.push({t: 'n', v: a});
-        else if (t === 'boolean') args.push({t: 'b', v: a});
-        else if (t === 'undefined') args.push({t: 'u'});
+        if (i === entry[2] && !isGameAddress(a)) throw new Error('Type mismatch');
+        if (t === 'string') args[i] = {t: 's', v: a};
+        else if (t === 'number') args[i] = {t: 'n', v: a};
+        else if (t === 'boolean') args[i] = {t: 'b', v: a};
+        else if (t === 'undefined') args[i] = {t: 'u'};
         else throw new Error('Type mismatch');
       }
-      send({name: entry[0], args: args});
+      send({k: key, name: entry[0], args: args});
       return undefined;
     };
   }
@@ -232,8 +382,16 @@ std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods) {
 })();)JS";
 }
 
-bool ReadScriptCall(JSCValue* message, win::ScriptCall& call) {
-    if (!message || !jsc_value_is_object(message))
+bool ReadScriptCall(JSCValue* message, const std::string& secret, win::ScriptCall& call) {
+    if (!message || !jsc_value_is_object(message) || secret.empty())
+        return false;
+    // Anything but the host script of the view's own top frame is refused unread.
+    JSCValue* key = jsc_value_object_get_property(message, "k");
+    char* keyText = jsc_value_is_string(key) ? jsc_value_to_string(key) : nullptr;
+    const bool fromHostScript = keyText && secret == keyText;
+    g_free(keyText);
+    g_object_unref(key);
+    if (!fromHostScript)
         return false;
     JSCValue* name = jsc_value_object_get_property(message, "name");
     JSCValue* args = jsc_value_object_get_property(message, "args");

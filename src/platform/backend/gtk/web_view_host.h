@@ -1,6 +1,6 @@
 #pragma once
-// Web views of the core ("WebView" windows) as WebKitGTK views: loading, silence, and the host
-// object a page reaches as window.external.
+// Web views of the core ("WebView" windows) as WebKitGTK views: loading, silence, full screen,
+// and the host object the launcher's page reaches as window.external.
 
 #include <string>
 #include <vector>
@@ -24,10 +24,11 @@ void SetWebViewSilent(GtkWidget* widget, HWND view, bool silent);
 void SetWebViewHostObject(GtkWidget* widget, HWND view,
                           const std::vector<win::ExternalMethod>& methods);
 
-// The page script that defines window.external for `methods` (exposed for tests).
-std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods);
-// Reads a message the host script posted. False when it is malformed or carries a value the
-// host cannot turn into text (the page has already been told so).
-bool ReadScriptCall(JSCValue* message, win::ScriptCall& call);
+// The page script that defines window.external for `methods`; its messages carry `secret`.
+std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods,
+                             const std::string& secret);
+// Reads a message the host script posted. False when it lacks the view's `secret`, is malformed
+// or carries a value the host cannot turn into text (the page has already been told so).
+bool ReadScriptCall(JSCValue* message, const std::string& secret, win::ScriptCall& call);
 
 }  // namespace gtkdesk

@@ -1,0 +1,21 @@
+#pragma once
+// The one web engine context both windows' views share: where website data lives, how much
+// memory a page may take, and what happens to downloads.
+
+// After the window-system headers: GLib defines TRUE and FALSE as macros.
+#include <webkit2/webkit2.h>
+
+namespace gtkdesk {
+
+// Created on first use; lives as long as the process.
+WebKitWebContext* SharedWebContext();
+
+// What the player's last click in `view` asked for, so a download it turns into can be told from
+// one a page started by itself.
+void RememberClickedAddress(WebKitWebView* view, const char* uri);
+void ForgetClickedAddress(WebKitWebView* view);
+
+// The web process's memory limit in MiB for a machine with `totalMiB` of memory.
+unsigned WebProcessMemoryLimitMiB(unsigned long long totalMiB);
+
+}  // namespace gtkdesk
