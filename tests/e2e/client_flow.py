@@ -38,3 +38,38 @@ class PortalClient:
     def close(self):
         self.client.close()
         self.beacon.close()
+
+
+class SiteClient:
+    """A running client whose launcher page is `launcher` (HTML) at /launcher.html of a beacon
+    server, which also serves `pages` ({path: html}) and records every request the pages make.
+    `env` adds to the client's environment. With start=False, serve pages that need the
+    server's address (`beacon.url`) first, then call start()."""
+
+    def __init__(self, launcher=None, pages=None, env=None, start=True):
+        self.beacon = desktop.BeaconServer()
+        if launcher is not None:
+            self.beacon.serve("/launcher.html", launcher)
+        for path, content in (pages or {}).items():
+            self.beacon.serve(path, content)
+        self.client = desktop.Client()
+        self.client.env.update(env or {})
+        if start:
+            self.start()
+
+    def start(self):
+        self.client.write_config({"client_web": self.beacon.url + "/launcher.html"})
+        self.client.start()
+
+    def launcher_window(self, timeout=20):
+        return desktop.find_window(name="Nebrisk", pid=self.client.pid, timeout=timeout)
+
+    def game_window(self, timeout=30):
+        return desktop.find_window(name=HINT.strip(), pid=self.client.pid, timeout=timeout)
+
+    def reports(self, path):
+        return [r for r in self.beacon.requests if r.path == path]
+
+    def close(self):
+        self.client.close()
+        self.beacon.close()
