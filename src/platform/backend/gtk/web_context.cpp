@@ -16,16 +16,14 @@ constexpr char kClickedAddress[] = "nebrisk-clicked-address";
 // Both directories must be usable before the engine is told about them: it would otherwise
 // fail later, page by page, without saying so.
 bool UsableDirectory(const std::string& dir) {
-    return g_mkdir_with_parents(dir.c_str(), 0700) == 0 &&
-           access(dir.c_str(), W_OK | X_OK) == 0;
+    return g_mkdir_with_parents(dir.c_str(), 0700) == 0 && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // A cookie store that is there but is not a database of the engine's kind would be dropped or
 // refused by the network process; the player's file is left alone and cookies live in memory.
 bool CookieStoreReadable(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return access(path.c_str(), F_OK) != 0;  // not there yet: created on first use
+    if (!f) return access(path.c_str(), F_OK) != 0;  // not there yet: created on first use
     char header[16] = {};
     const size_t n = std::fread(header, 1, sizeof header, f);
     std::fclose(f);
@@ -63,10 +61,15 @@ WebKitWebsiteDataManager* CreateDataManager() {
 unsigned long long MachineMemoryMiB() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) >>
-           20;
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) >> 20;
+}
+
+// 3 GiB, or half the machine's memory when that is less.
+unsigned WebProcessMemoryLimitMiB(unsigned long long totalMiB) {
+    constexpr unsigned long long kCapMiB = 3 * 1024;
+    if (totalMiB == 0) return kCapMiB;
+    return static_cast<unsigned>(std::min(kCapMiB, std::max(1ull, totalMiB / 2)));
 }
 
 // The player never starts a download in a client without a download interface by accident:
@@ -81,25 +84,22 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar*, gpointer) {
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
     WebKitURIRequest* request = webkit_download_get_request(download);
-    const std::string uri = request && webkit_uri_request_get_uri(request)
-                                ? webkit_uri_request_get_uri(request)
-                                : "";
+    const std::string uri =
+        request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const auto* clicked = view ? static_cast<const std::string*>(
-                                     g_object_get_data(G_OBJECT(view), kClickedAddress))
-                               : nullptr;
+    const auto* clicked =
+        view ? static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kClickedAddress))
+             : nullptr;
     const bool byClick = clicked && *clicked == uri;
     webkit_download_cancel(download);
-    if (view)
-        ForgetClickedAddress(view);
-    const bool web = g_str_has_prefix(uri.c_str(), "http://") ||
-                     g_str_has_prefix(uri.c_str(), "https://");
+    if (view) ForgetClickedAddress(view);
+    const bool web =
+        g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
     if (byClick && web) {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
             std::fprintf(stderr, "nebrisk: no browser took the download %s\n", uri.c_str());
-        if (error)
-            g_error_free(error);
+        if (error) g_error_free(error);
     }
 }
 
@@ -111,9 +111,9 @@ WebKitWebContext* CreateContext() {
                                                      WebProcessMemoryLimitMiB(MachineMemoryMiB()));
     webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
     webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
-    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
-                                                    manager, "memory-pressure-settings", memory,
-                                                    nullptr));
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);  // the context keeps it
     g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
@@ -134,13 +134,6 @@ void RememberClickedAddress(WebKitWebView* view, const char* uri) {
 
 void ForgetClickedAddress(WebKitWebView* view) {
     g_object_set_data(G_OBJECT(view), kClickedAddress, nullptr);
-}
-
-unsigned WebProcessMemoryLimitMiB(unsigned long long totalMiB) {
-    constexpr unsigned long long kCapMiB = 3 * 1024;
-    if (totalMiB == 0)
-        return kCapMiB;
-    return static_cast<unsigned>(std::min(kCapMiB, std::max(1ull, totalMiB / 2)));
 }
 
 }  // namespace gtkdesk

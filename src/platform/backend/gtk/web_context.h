@@ -15,7 +15,4 @@ WebKitWebContext* SharedWebContext();
 void RememberClickedAddress(WebKitWebView* view, const char* uri);
 void ForgetClickedAddress(WebKitWebView* view);
 
-// The web process's memory limit in MiB for a machine with `totalMiB` of memory.
-unsigned WebProcessMemoryLimitMiB(unsigned long long totalMiB);
-
 }  // namespace gtkdesk
