@@ -1,6 +1,7 @@
 """The whole flow on a real desktop: the page starts the game, the game window's caption, keys
 and full screen, the close question, and the way back to a fresh launcher."""
 
+import time
 import unittest
 
 import desktop
@@ -20,6 +21,7 @@ document.body.onclick = function () {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.body.requestFullscreen();
 };
+onload = function () { new Image().src = '/ready'; };
 </script>"""
 
 
@@ -92,7 +94,8 @@ class GameWindowTest(unittest.TestCase):
         self.addCleanup(site.close)
         wid = site.game_window()
         desktop.wait_until(lambda: MAXIMISED <= desktop.net_wm_state(wid), 10)
-        desktop.wait_until(lambda: site.beacon.requests, 10)
+        site.beacon.wait_for("/ready", timeout=20)
+        time.sleep(0.5)  # the launcher's windows go away meanwhile
 
         def page_asks(change):
             g = desktop.window_geometry(wid)
