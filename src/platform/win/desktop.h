@@ -42,7 +42,8 @@ class Desktop {
     virtual RECT FrameInsets(DWORD style, DWORD exStyle) = 0;
 
     // Native windows. Realize is called once a window exists in the model; Sync whenever the
-    // model changed; Unrealize when the window is destroyed.
+    // model changed; Unrealize when the window is destroyed. Sibling controls stack as
+    // ChildWindows (window.h) lists them: the first on top.
     virtual void Realize(HWND hwnd) = 0;
     virtual void Sync(HWND hwnd, unsigned flags) = 0;
     virtual void Unrealize(HWND hwnd) = 0;

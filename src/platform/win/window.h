@@ -37,7 +37,8 @@ Window* FindWindowRecord(HWND hwnd);
 // All live windows in creation order.
 std::vector<HWND> AllWindows();
 // The child windows of `parent` (not those of its children), in creation order, without those
-// being destroyed.
+// being destroyed. That is also their stacking order: where children overlap, the one made first
+// is on top and takes the click (a dialog's controls stack in the order of its template).
 std::vector<HWND> ChildWindows(HWND parent);
 
 // Reports from the desktop: the user or the window manager did something to a window.

@@ -7,6 +7,7 @@
 #include "platform/backend/gtk/message_box.h"
 #include "platform/backend/gtk/pictures.h"
 #include "platform/backend/gtk/tray_icon.h"
+#include "platform/backend/gtk/web_context.h"
 #include "platform/backend/gtk/web_view_host.h"
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/win/api.h"
@@ -122,6 +123,11 @@ struct Signals {
         return n ? g_instance->keys_.OnKey(*n, event) : FALSE;
     }
 
+    static void ControlRealized(GtkWidget*, gpointer data) {
+        if (win::Window* w = win::FindWindowRecord(HandleOf(data)); w && g_instance)
+            g_instance->RestackControls(w->parent);
+    }
+
     static void PushButtonClicked(GtkButton*, gpointer data) {
         const HWND hwnd = HandleOf(data);
         if (!IsWindowEnabled(hwnd)) return;
@@ -185,6 +191,15 @@ void GtkDesktop::Realize(HWND hwnd) {
     Sync(hwnd, win::kSyncAll & ~unsigned{win::kSyncZOrder});
 }
 
+WebKitWebView* GtkDesktop::WebProcessRelative() {
+    // The newest live view: during a hand-over that is the window going away, whose process
+    // the next window's page takes over. Before the first view, the process started with the
+    // desktop.
+    WebKitWebView* relative = StartedWebProcessView();
+    for (Native* v : natives_.WebViews()) relative = WEBKIT_WEB_VIEW(v->widget);
+    return relative;
+}
+
 void GtkDesktop::RealizeToplevel(HWND hwnd) {
     win::Window* w = win::FindWindowRecord(hwnd);
     auto n = std::make_unique<Native>();
@@ -242,7 +257,9 @@ void GtkDesktop::RealizeChild(HWND hwnd) {
     if (topNative && topNative->kind == Kind::Toplevel) {
         if (w->className == L"WebView") {
             n->kind = Kind::WebView;
-            n->widget = CreateWebView(hwnd);
+            n->widget = CreateWebView(hwnd, WebProcessRelative());
+            // The blank page that started the web process has done its part.
+            DropStartedWebProcessView();
         } else if (w->className == L"MfcButton") {
             n->kind = Kind::FaceButton;
             n->face = std::make_unique<ButtonFace>();
@@ -257,6 +274,10 @@ void GtkDesktop::RealizeChild(HWND hwnd) {
         if (n->widget) {
             gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
             gtk_widget_set_no_show_all(n->widget, TRUE);
+            // A control's own window is made on top of its siblings; the core's order is put
+            // back each time one is made.
+            g_signal_connect_after(n->widget, "realize", G_CALLBACK(Signals::ControlRealized),
+                                   HandleData(hwnd));
         }
     }
     const bool isView = n->kind == Kind::WebView;
@@ -265,6 +286,19 @@ void GtkDesktop::RealizeChild(HWND hwnd) {
     // The page takes keys without a click first, unless something else has the focus.
     if (isView && !gtk_window_get_focus(GTK_WINDOW(topNative->widget)))
         gtk_widget_grab_focus(widget);
+}
+
+void GtkDesktop::RestackControls(HWND parent) {
+    // Where controls overlap, the one the core made first is on top and takes the click.
+    const std::vector<HWND> order = win::ChildWindows(parent);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Native* c = natives_.Find(*it);
+        if (!c || !c->widget || !gtk_widget_get_realized(c->widget)) continue;
+        GdkWindow* own = gtk_widget_get_window(c->widget);
+        GtkWidget* container = gtk_widget_get_parent(c->widget);
+        // A control without a window of its own draws in its parent's and has nothing to stack.
+        if (own && (!container || own != gtk_widget_get_window(container))) gdk_window_raise(own);
+    }
 }
 
 void GtkDesktop::Unrealize(HWND hwnd) {
@@ -524,6 +558,8 @@ std::unique_ptr<GtkDesktop> InitDesktop(int* argc, char*** argv) {
     setenv("GDK_SCALE", "1", 1);
     setenv("GDK_DPI_SCALE", "1", 1);
     if (!gtk_init_check(argc, argv)) return nullptr;
+    // The first page is requested only once its window is built; its web process starts now.
+    StartWebProcess();
     return std::make_unique<GtkDesktop>();
 }
 

@@ -57,6 +57,8 @@ class GtkDesktop : public win::Desktop {
     void ApplyPlacement(Native& n);
     void RaiseOwnedWindows(HWND owner);
     void ApplyIcon(Native& n);
+    WebKitWebView* WebProcessRelative();
+    void RestackControls(HWND parent);
 
     NativeTable natives_;
     KeyBridge keys_{natives_};

@@ -22,10 +22,39 @@ LayeredSurfaces::~LayeredSurfaces() {
 }
 
 bool LayeredSurfaces::SetPicture(Native& top, const imaging::PixelImage& picture) {
-    cairo_surface_t* surface = SurfaceFromImage(picture);
-    if (!surface) return false;
+    const int w = picture.width, h = picture.height;
+    if (w <= 0 || h <= 0 || picture.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The core's rows are already ARGB32 with a stride cairo accepts: read them in place.
+    cairo_surface_t* rows = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture.pixels.data())),
+        CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    if (cairo_surface_status(rows) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(rows);
+        return false;
+    }
+    cairo_region_t* area = cairo_region_create();
+    AddOpaqueArea(area, rows, 0, 0);
+    // The display server keeps the picture, as it keeps a layered window's: the client holds no
+    // copy of its own. Where that is not possible, the desktop keeps one.
+    gtk_widget_realize(top.widget);
+    GdkWindow* gw = gtk_widget_get_window(top.widget);
+    cairo_surface_t* kept =
+        gw ? gdk_window_create_similar_surface(gw, CAIRO_CONTENT_COLOR_ALPHA, w, h) : nullptr;
+    if (!kept || cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
+        if (kept) cairo_surface_destroy(kept);
+        kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    cairo_t* cr = cairo_create(kept);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, rows, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(kept);
+    cairo_surface_destroy(rows);
     if (top.picture) cairo_surface_destroy(top.picture);
-    top.picture = surface;
+    if (top.pictureArea) cairo_region_destroy(top.pictureArea);
+    top.picture = kept;
+    top.pictureArea = area;
     return true;
 }
 
@@ -77,11 +106,7 @@ gboolean LayeredSurfaces::ShapeSource(gpointer data) {
 cairo_region_t* LayeredSurfaces::InputRegion(Native& top) {
     win::Window* w = win::FindWindowRecord(top.hwnd);
     if (!w) return nullptr;
-    if (top.picture) {
-        cairo_region_t* region = cairo_region_create();
-        AddOpaqueArea(region, top.picture, 0, 0);
-        return region;
-    }
+    if (top.pictureArea) return cairo_region_copy(top.pictureArea);
     if (!top.hasKey) {
         // A layered window with nothing pushed yet shows nothing and takes no clicks.
         return (w->exStyle & WS_EX_LAYERED) ? cairo_region_create() : nullptr;

@@ -29,8 +29,11 @@ struct Native {
     gint64 placementPendingUntil = 0;
     guint recheckSource = 0;
 
-    // Toplevels: the layered picture or colour key, and the input shape that follows them.
+    // Toplevels: the layered picture or colour key, and the input shape that follows them. The
+    // picture lives on the display server where it can (a pixmap); `pictureArea` is where it is
+    // not see-through.
     cairo_surface_t* picture = nullptr;
+    cairo_region_t* pictureArea = nullptr;
     bool hasKey = false;
     COLORREF key = 0;
     guint shapeSource = 0;
@@ -44,6 +47,7 @@ struct Native {
         if (recheckSource) g_source_remove(recheckSource);
         if (shapeSource) g_source_remove(shapeSource);
         if (picture) cairo_surface_destroy(picture);
+        if (pictureArea) cairo_region_destroy(pictureArea);
     }
 };
 
@@ -72,6 +76,13 @@ class NativeTable {
         std::vector<Native*> out;
         for (auto& [h, n] : records_)
             if (n->kind == Kind::Toplevel) out.push_back(n.get());
+        return out;
+    }
+    // The realised web views, oldest handle first (handles grow).
+    std::vector<Native*> WebViews() {
+        std::vector<Native*> out;
+        for (auto& [h, n] : records_)
+            if (n->kind == Kind::WebView && n->widget) out.push_back(n.get());
         return out;
     }
     void Add(std::unique_ptr<Native> n) { records_[n->hwnd] = std::move(n); }

@@ -120,11 +120,38 @@ WebKitWebContext* CreateContext() {
     return context;
 }
 
+WebKitWebView* g_startView = nullptr;
+
 }  // namespace
 
 WebKitWebContext* SharedWebContext() {
     static WebKitWebContext* context = CreateContext();
     return context;
+}
+
+void StartWebProcess() {
+    if (g_startView) return;
+    // The engine starts a web process only for a view's first load; a blank page is the
+    // cheapest load there is. The settings that decide how the process draws are the views' own.
+    g_startView = WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
+                                       nullptr)));
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(g_startView),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_web_view_load_uri(g_startView, "about:blank");
+}
+
+WebKitWebView* StartedWebProcessView() {
+    return g_startView;
+}
+
+void DropStartedWebProcessView() {
+    if (!g_startView) return;
+    WebKitWebView* view = g_startView;
+    g_startView = nullptr;
+    // The process stays: the view that took it over keeps it.
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
 }
 
 void RememberClickedAddress(WebKitWebView* view, const char* uri) {

@@ -9,6 +9,14 @@ namespace gtkdesk {
 // Created on first use; lives as long as the process.
 WebKitWebContext* SharedWebContext();
 
+// Starts the engine's first web process now, for a blank page that no window shows, so that the
+// process starts while the client builds its first window instead of after it.
+void StartWebProcess();
+// The blank page's view while no client view took over its web process, or null.
+WebKitWebView* StartedWebProcessView();
+// A client view now shares that web process: the blank page is no longer needed.
+void DropStartedWebProcessView();
+
 // What the player's last click in `view` asked for, so a download it turns into can be told from
 // one a page started by itself.
 void RememberClickedAddress(WebKitWebView* view, const char* uri);

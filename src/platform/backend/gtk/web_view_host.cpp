@@ -357,23 +357,31 @@ void HideOuterScrollBars(WebKitUserContentManager* ucm) {
 
 }  // namespace
 
-GtkWidget* CreateWebView(HWND view) {
+GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
+    // Settings and user content of the view's own, given at construction: a related view would
+    // otherwise take its relative's, and with them the launcher's host object.
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    // Both windows' views share one context: the player's logins and the cache.
-    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                SharedWebContext(), "user-content-manager", ucm,
-                                                nullptr));
-    g_object_unref(ucm);  // the view keeps it
-    auto* state = new ViewState;
-    state->view = view;
-    g_object_set_data_full(G_OBJECT(widget), kViewState, state,
-                           [](gpointer p) { delete static_cast<ViewState*>(p); });
-    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget));
+    WebKitSettings* settings = webkit_settings_new();
     // Static pages: software rendering halves the web process's memory.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     HideOuterScrollBars(ucm);
+    // Both windows' views share one context (the player's logins and the cache) and, through a
+    // live relative, one web process: a new view then needs no process start of its own.
+    GtkWidget* widget =
+        relative ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
+                                           "user-content-manager", ucm, "settings", settings,
+                                           nullptr))
+                 : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                           SharedWebContext(), "user-content-manager", ucm,
+                                           "settings", settings, nullptr));
+    g_object_unref(ucm);  // the view keeps both
+    g_object_unref(settings);
+    auto* state = new ViewState;
+    state->view = view;
+    g_object_set_data_full(G_OBJECT(widget), kViewState, state,
+                           [](gpointer p) { delete static_cast<ViewState*>(p); });
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), state);
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), state);
     g_signal_connect(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), state);

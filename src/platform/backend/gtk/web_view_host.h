@@ -11,7 +11,9 @@
 namespace gtkdesk {
 
 // A new web view for the core window `view`; its signals carry `view` and end in ReleaseWebView.
-GtkWidget* CreateWebView(HWND view);
+// With a live `relative`, it shares that view's web process instead of starting one; it keeps
+// its own settings and user content (no host object) all the same.
+GtkWidget* CreateWebView(HWND view, WebKitWebView* relative);
 // Disconnects everything that could call back for `view`; the widget is destroyed by the caller.
 void ReleaseWebView(GtkWidget* widget, HWND view);
 
