@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 PACKAGES=(
   # build
-  cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev
+  cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libpng-dev
   # run: the client's captions, question box and button art are Chinese
   fonts-wqy-zenhei libglib2.0-bin
   # a private X desktop: X server, window manager, compositor, D-Bus, input and screenshots

@@ -1,6 +1,9 @@
 #include "platform/win/resources.h"
 
 #include <unistd.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -69,15 +72,34 @@ std::optional<unsigned> IdOf(LPCWSTR name) {
     return std::nullopt;
 }
 
+// The whole pages of an embedded resource are pages of the executable file, never written: once
+// nobody has the resource loaded, they are given back and read from the file again if it is
+// loaded again. A decoded picture then does not keep its compressed bytes in memory as well.
+void ReleaseEmbeddedPages(const std::uint8_t* data, std::size_t size) {
+#if __has_include(<sys/mman.h>)
+    bool embedded = false;
+    for (std::size_t i = 0; i < kEmbeddedResourceCount && !embedded; ++i)
+        embedded = kEmbeddedResources[i].begin == data;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!embedded || page <= 0) return;
+    const auto mask = ~(static_cast<std::uintptr_t>(page) - 1);
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & mask;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size) & mask;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 }  // namespace
 
 std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
     HRSRC res = FindResourceW(module, name, type);
     if (!res) return {};
-    HGLOBAL loaded = LoadResource(module, res);
-    const auto* bytes = static_cast<const BYTE*>(LockResource(loaded));
-    const DWORD size = SizeofResource(module, res);
-    if (loaded) FreeResource(loaded);
+    // The bytes stay readable for the process's life, as a module's resources do; they are not
+    // loaded on anybody's behalf, so no release of their pages is due.
+    const auto& [bytes, size] = State().found[reinterpret_cast<std::uintptr_t>(res)];
     if (!bytes) return {};
     return {bytes, size};
 }
@@ -189,7 +211,12 @@ BOOL FreeResource(HGLOBAL loaded) {
     auto& set = win::State().loaded;
     auto it = set.find(reinterpret_cast<std::uintptr_t>(loaded));
     if (it == set.end()) return FALSE;
+    const auto key = *it;
     set.erase(it);
+    if (!set.count(key)) {
+        const auto& [data, size] = win::State().found[key];
+        win::ReleaseEmbeddedPages(data, size);
+    }
     return TRUE;
 }
 

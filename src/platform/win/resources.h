@@ -22,8 +22,9 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace win {
 
-// The bytes of a resource (find, load, lock, size, free), or an empty span when it is missing.
-// Resources live as long as the module, so the bytes stay valid after the resource is freed.
+// The bytes of a resource, read in place, or an empty span when it is missing. Resources live as
+// long as the module. (FreeResource of the last loader gives an embedded resource's pages back
+// to the file; reading them again reads them from there.)
 std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type);
 
 // Adds a resource to the executable's table at run time (tests use it for odd data).

@@ -37,19 +37,15 @@ bool LayeredSurfaces::SetPicture(Native& top, const imaging::PixelImage& picture
     // The display server keeps the picture, as it keeps a layered window's: the client holds no
     // copy of its own. Where that is not possible, the desktop keeps one.
     gtk_widget_realize(top.widget);
-    GdkWindow* gw = gtk_widget_get_window(top.widget);
-    cairo_surface_t* kept =
-        gw ? gdk_window_create_similar_surface(gw, CAIRO_CONTENT_COLOR_ALPHA, w, h) : nullptr;
-    if (!kept || cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
-        if (kept) cairo_surface_destroy(kept);
+    cairo_surface_t* kept = ServerPicture(gtk_widget_get_window(top.widget), picture);
+    if (!kept) {
         kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(kept);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, rows, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
     }
-    cairo_t* cr = cairo_create(kept);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, rows, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(kept);
     cairo_surface_destroy(rows);
     if (top.picture) cairo_surface_destroy(top.picture);
     if (top.pictureArea) cairo_region_destroy(top.pictureArea);

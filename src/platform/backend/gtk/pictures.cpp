@@ -1,6 +1,10 @@
 #include "platform/backend/gtk/pictures.h"
 
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace gtkdesk {
@@ -31,6 +35,60 @@ cairo_surface_t* SurfaceFromImage(const imaging::PixelImage& image, KeyPixel key
                 if (row[x] == key.value) row[x] = 0;
     }
     cairo_surface_mark_dirty(s);
+    return s;
+}
+
+namespace {
+
+const cairo_user_data_key_t kPixmapKey{};
+
+void FreePixmap(void* pixmap) {
+    if (Display* display = gdk_x11_get_default_xdisplay())
+        XFreePixmap(display, static_cast<Pixmap>(reinterpret_cast<uintptr_t>(pixmap)));
+}
+
+}  // namespace
+
+cairo_surface_t* ServerPicture(GdkWindow* window, const imaging::PixelImage& image) {
+    const int w = image.width, h = image.height;
+    if (!window || !GDK_IS_X11_WINDOW(window) || w <= 0 || h <= 0 ||
+        image.pixels.size() < static_cast<size_t>(w) * h)
+        return nullptr;
+    GdkVisual* visual = gdk_window_get_visual(window);
+    const int depth = gdk_visual_get_depth(visual);
+    if (depth != 24 && depth != 32) return nullptr;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    // Sent straight from the core's rows (native 0xAARRGGBB words): no copy in the client, and no
+    // shared-memory segment that would stay mapped after the upload.
+    XImage* rows = XCreateImage(display, GDK_VISUAL_XVISUAL(visual), static_cast<unsigned>(depth),
+                                ZPixmap, 0,
+                                reinterpret_cast<char*>(const_cast<uint32_t*>(image.pixels.data())),
+                                static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+    if (!rows) return nullptr;
+    if (rows->bits_per_pixel != 32) {
+        rows->data = nullptr;
+        XDestroyImage(rows);
+        return nullptr;
+    }
+    rows->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XInitImage(rows);
+    const Pixmap pixmap = XCreatePixmap(display, GDK_WINDOW_XID(window), static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h), static_cast<unsigned>(depth));
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, rows, 0, 0, 0, 0, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    XFreeGC(display, gc);
+    rows->data = nullptr;  // the core's
+    XDestroyImage(rows);
+    cairo_surface_t* s =
+        cairo_xlib_surface_create(display, pixmap, GDK_VISUAL_XVISUAL(visual), w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        XFreePixmap(display, pixmap);
+        return nullptr;
+    }
+    cairo_surface_set_user_data(s, &kPixmapKey, reinterpret_cast<void*>(uintptr_t{pixmap}),
+                                FreePixmap);
     return s;
 }
 

@@ -21,6 +21,11 @@ KeyPixel KeyPixelOf(bool hasKey, COLORREF key);
 // Null for an empty image. The caller owns the surface.
 cairo_surface_t* SurfaceFromImage(const imaging::PixelImage& image, KeyPixel key = {});
 
+// A copy of `image` kept by the X server (a pixmap for `window`'s visual), as a surface to paint
+// from; null when `window` is not an X window of depth 24 or 32. The caller owns the surface,
+// and the pixmap goes with it.
+cairo_surface_t* ServerPicture(GdkWindow* window, const imaging::PixelImage& image);
+
 // The pixels of an ARGB32 surface that are not see-through (alpha > 0), offset by (dx, dy), added
 // to `region`. Rows with the same runs are merged, so a large picture gives few rectangles.
 void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int dy);

@@ -456,8 +456,11 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
     webkit_user_content_manager_add_script(ucm, script);
     webkit_user_script_unref(script);
     // A page that is already there gets the object too (the script above covers later ones).
-    webkit_web_view_evaluate_javascript(wv, source.c_str(), static_cast<gssize>(source.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    // A view that has loaded nothing is left alone: running script starts the script engine in
+    // this process too, which costs megabytes.
+    if (webkit_web_view_get_uri(wv))
+        webkit_web_view_evaluate_javascript(wv, source.c_str(), static_cast<gssize>(source.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace gtkdesk
