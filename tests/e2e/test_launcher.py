@@ -10,6 +10,25 @@ from client_flow import PortalClient, PORTAL
 BACKGROUND = (1434, 804)
 
 
+class OverlappingButtonsTest(unittest.TestCase):
+    """The close (1004) and minimise (1012) buttons overlap in a strip. Controls stack in the order
+    the dialog template makes them, the first on top: close comes first, so a click where both
+    faces are drawn closes the launcher, on every start."""
+
+    STRIP = (1300, 167)  # in frame pixels: inside both buttons and opaque in both faces
+
+    def test_close_takes_the_click_in_the_shared_strip_on_every_start(self):
+        for start in range(3):
+            with self.subTest(start=start):
+                portal = PortalClient()
+                self.addCleanup(portal.close)
+                portal.wait_page("launcher")
+                g = desktop.window_geometry(portal.launcher_window())
+                desktop.click(g.x + self.STRIP[0], g.y + self.STRIP[1])
+                # Had minimise taken it, the launcher would only go to the taskbar.
+                self.assertEqual(portal.client.wait_exit(15), 0)
+
+
 class LauncherTest(unittest.TestCase):
     def setUp(self):
         self.shots = tempfile.mkdtemp(prefix="nebrisk-shots-")

@@ -123,7 +123,7 @@ struct Signals {
         return n ? g_instance->keys_.OnKey(*n, event) : FALSE;
     }
 
-    static void ControlRealized(GtkWidget*, gpointer data) {
+    static void ControlShown(GtkWidget*, gpointer data) {
         if (win::Window* w = win::FindWindowRecord(HandleOf(data)); w && g_instance)
             g_instance->RestackControls(w->parent);
     }
@@ -274,9 +274,9 @@ void GtkDesktop::RealizeChild(HWND hwnd) {
         if (n->widget) {
             gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
             gtk_widget_set_no_show_all(n->widget, TRUE);
-            // A control's own window is made on top of its siblings; the core's order is put
-            // back each time one is made.
-            g_signal_connect_after(n->widget, "realize", G_CALLBACK(Signals::ControlRealized),
+            // Showing a control's own window raises it above its siblings; the core's order
+            // is put back each time one is shown.
+            g_signal_connect_after(n->widget, "map", G_CALLBACK(Signals::ControlShown),
                                    HandleData(hwnd));
         }
     }
@@ -554,6 +554,7 @@ void GtkDesktop::WaitForEvents() {
 std::unique_ptr<GtkDesktop> InitDesktop(int* argc, char*** argv) {
     // The client places its own windows, which Wayland does not allow: run on X11 (XWayland).
     setenv("GDK_BACKEND", "x11", 1);
+    workaround::KeepLargeBlocksUnmappedWhenFreed();
     // Sizes and pictures are in device pixels.
     setenv("GDK_SCALE", "1", 1);
     setenv("GDK_DPI_SCALE", "1", 1);

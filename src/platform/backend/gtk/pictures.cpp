@@ -60,10 +60,10 @@ cairo_surface_t* ServerPicture(GdkWindow* window, const imaging::PixelImage& ima
     Display* display = GDK_WINDOW_XDISPLAY(window);
     // Sent straight from the core's rows (native 0xAARRGGBB words): no copy in the client, and no
     // shared-memory segment that would stay mapped after the upload.
-    XImage* rows = XCreateImage(display, GDK_VISUAL_XVISUAL(visual), static_cast<unsigned>(depth),
-                                ZPixmap, 0,
-                                reinterpret_cast<char*>(const_cast<uint32_t*>(image.pixels.data())),
-                                static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+    XImage* rows =
+        XCreateImage(display, GDK_VISUAL_XVISUAL(visual), static_cast<unsigned>(depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(const_cast<uint32_t*>(image.pixels.data())),
+                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
     if (!rows) return nullptr;
     if (rows->bits_per_pixel != 32) {
         rows->data = nullptr;

@@ -133,9 +133,8 @@ void StartWebProcess() {
     if (g_startView) return;
     // The engine starts a web process only for a view's first load; a blank page is the
     // cheapest load there is. The settings that decide how the process draws are the views' own.
-    g_startView = WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                                       nullptr)));
+    g_startView = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(), nullptr)));
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(g_startView),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_load_uri(g_startView, "about:blank");

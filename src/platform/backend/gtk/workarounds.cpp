@@ -1,6 +1,14 @@
 #include "platform/backend/gtk/workarounds.h"
 
+#include <malloc.h>
+
 namespace gtkdesk::workaround {
+
+void KeepLargeBlocksUnmappedWhenFreed() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
+}
 
 void ReturnedKeys::HandedOver(const GdkEventKey& event) {
     handedOver_.push_back({event.type, event.time, event.hardware_keycode});

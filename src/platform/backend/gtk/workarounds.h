@@ -56,6 +56,14 @@ bool IsManagedStateChange(const GdkEventProperty* event);
 // Remove when: the window manager stops moving iconic frames (e2e: test_game_window, F12/tray).
 bool IsIconicShuffle(GdkWindow* window);
 
+// glibc raises its mmap threshold to the size of any mmapped block that is freed (up to 32 MiB).
+// After the first launcher, every 4.6 MB picture buffer (decoding, composing, the layered
+// update) then comes from the heap, where a freed block below a live allocation stays resident:
+// the process grew in steps of such blocks over launcher/game round trips. A fixed threshold
+// keeps large blocks mapped on their own and gives them back when they are freed.
+// Remove when: glibc stops adapting the threshold (bench: alternations.py).
+void KeepLargeBlocksUnmappedWhenFreed();
+
 // GtkStatusIcon: one constructed hidden (or given a name) and shown later trips a GdkWindow
 // freeze-count assertion inside GTK's tray plug; the icon is made visible and hidden afterwards.
 // Remove when: GtkStatusIcon goes (GTK 4 has none) or the assertion is fixed (e2e: test_tray_icon).
