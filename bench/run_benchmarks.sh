@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Release benchmarks and runs them: the micro-benchmarks (PNG decode, frame
-# composition, config read) and the startup/memory comparison of the client with a bare web
-# view (and Chromium when installed), on a private X desktop. Prints one summary table.
-#   bench/run_benchmarks.sh [ROUNDS]        (default 7; NEBRISK_BENCH_BUILD=dir to reuse a build)
+# composition, config read), the startup/memory comparison of the client with a bare web view
+# (and Chromium when installed), the hand-over against a navigation in one view and a bare cold
+# start, and launcher/game round trips, on a private X desktop. Prints one summary.
+#   bench/run_benchmarks.sh [ROUNDS]        (default 7; NEBRISK_BENCH_BUILD=dir to reuse a build,
+#                                            NEBRISK_ALTERNATIONS=n round trips, default 200)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-7}"
+cycles="${NEBRISK_ALTERNATIONS:-200}"
 build="${NEBRISK_BENCH_BUILD:-$root/build/bench}"
 harness=/work/shared/bench/startup-memory.sh
 [[ -x "$harness" ]] || harness="$root/../shared/bench/startup-memory.sh"
@@ -25,16 +28,17 @@ echo "== startup and memory ($rounds rounds + 1 warm-up, interleaved)"
 # Two beacon ports: the harness serves one per run.
 port=$((47000 + RANDOM % 2000))
 portal="$root/examples/demo-portal"
-# The portal and its hand-over copy are web sites on a loopback server: the copy's game address
-# leads to a page that shows the real game page and reports its load on /handover_loaded, apart
-# from the launcher's /loaded.
+# The portal and its hand-over copy are web sites on a loopback server. The copy has the
+# benchmark's own launcher page, which notes the time and asks for the game (through outLink, by
+# navigating, or not at all), and a game page that shows the demo game and reports its first
+# frame on /handover_loaded, apart from the launcher's /loaded.
 site="$work/site"
 hand="$site/handover"
 mkdir -p "$hand"
 cp "$portal"/* "$site/"
-cp "$portal"/{launcher.html,launcher.js,common.js,game.js} "$hand/"
+cp "$portal"/{common.js,game.js} "$hand/"
 cp "$portal/game.html" "$hand/demo-game.html"
-cp "$root/bench/handover_page/game.html" "$hand/game.html"
+cp "$root/bench/handover_page/"{launcher.html,game.html} "$hand/"
 /usr/bin/python3 "$root/scripts/serve_dir.py" "$site" >"$work/server.port" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -47,12 +51,13 @@ cp "$build/src/nebrisk" "$work/launcher/nebrisk"
 cp "$build/src/nebrisk" "$work/handover-client/nebrisk"
 printf '[tova]\nclient_web=%s/launcher.html?port=%s\n' "$web" "$port" \
     >"$work/launcher/config.ini"
-printf '[tova]\nclient_web=%s/handover/launcher.html?port=%s&auto=1\n' "$web" "$port" \
+printf '[tova]\nclient_web=%s/handover/launcher.html?port=%s&mode=outlink\n' "$web" "$port" \
     >"$work/handover-client/config.ini"
 
 bare="$build/bench/bare_webview"
 launcher_url="$web/launcher.html?port={port}"
-game_url="$web/handover/game.html?port={port}&server=1"
+hand_launcher="$web/handover/launcher.html?port={port}"
+game_url="$web/handover/game.html?port={port}"
 # Every launch starts with empty website data and cache of its own, so no run warms the next.
 fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cache XDG_CONFIG_HOME={tmpdir}/config"
 {
@@ -64,9 +69,15 @@ fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cac
             "--no-first-run --disable-gpu --disable-background-networking --window-size=712,400"
     fi
 } >"$work/launch.conf"
+# The hand-over: the client (outLink), the same page navigated in one maximised view (the floor),
+# the bare engine opening it in a second maximised window with a related view (sharing the web
+# process, as the client does) or a fresh one, and a bare maximised window's cold start on it.
 {
     echo "client-handover $fresh $work/handover-client/nebrisk"
-    echo "bare-game $fresh $bare --maximize '$game_url'"
+    echo "navigate-one-view $fresh $bare --maximize '$hand_launcher&mode=navigate'"
+    echo "bare-related-view $fresh $bare --second related '$game_url' '$hand_launcher'"
+    echo "bare-fresh-view $fresh $bare --second fresh '$game_url' '$hand_launcher'"
+    echo "bare-cold $fresh $bare --maximize '$game_url'"
 } >"$work/handover.conf"
 
 # Each app gets the same desktop: Xvfb 1920x1080 + openbox + picom + D-Bus.
@@ -78,6 +89,12 @@ fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cac
         --json "$3/handover.json" --app-log "$3/apps.log" >"$3/handover.txt"
 ' "$harness" "$rounds" "$port" "$work"
 cat "$work/launch.txt" "$work/handover.txt" >&2
+
+echo "== launcher/game round trips ($cycles)"
+NEBRISK_EXE="$build/src/nebrisk" NEBRISK_SOURCE="$root" "$root/scripts/with-desktop.sh" \
+    /usr/bin/python3 "$root/bench/alternations.py" --cycles "$cycles" \
+    --json "$work/alternations.json" >/dev/null 2>"$work/alternations.log" ||
+    { tail -n 20 "$work/alternations.log" >&2; exit 1; }
 
 /usr/bin/python3 - "$work" <<'PY'
 import json, statistics, sys
@@ -123,32 +140,87 @@ def apps(path):
 res = apps(f"{work}/launch.json")
 res.update(apps(f"{work}/handover.json"))
 
+def load1(name):
+    vals = [r["loadavg"] for r in res.get(name, []) if r.get("loadavg") is not None]
+    return med(vals) if vals else None
+
 def stats(name):
     rs = [r for r in res.get(name, []) if r["ok"]]
     if not rs:
         return None
     clean = [r for r in rs if not r.get("foreign_sharers")] or rs
     dist = [r["distinct_kb"] for r in rs if r.get("distinct_kb")]
+    inpage = [float(r["beacon_query"]["ms"]) for r in rs if r.get("beacon_query", {}).get("ms")]
     return {"ok": "%d/%d" % (len(rs), len(res[name])),
             "load": med(r["load_ms"] for r in rs),
             "pss": med(r["pss_kb"] for r in clean) / 1024,
             "distinct": med(dist) / 1024 if dist else None,
             "cpu": med(r["cpu_s"] for r in rs),
-            "procs": med(r["n_procs"] for r in rs)}
+            "procs": med(r["n_procs"] for r in rs),
+            "inpage": med(inpage) if inpage else None,
+            "load1": load1(name)}
 
-print("\nStartup and memory (medians; load = exec to the page's load beacon; PSS %s s after it)"
-      % "2")
-print("| app | ok | load ms | tree PSS MiB | tree distinct MiB | CPU s | procs |")
-print("| --- | --- | --- | --- | --- | --- | --- |")
+# A run on a machine with more to do than cores shows it in every wall-clock figure.
+BUSY = 1.5
+def mark(l1):
+    return "%.2f%s" % (l1, " (busy)" if l1 is not None and l1 > BUSY else "") if l1 is not None else "-"
+
+print("\nStartup and memory (medians; load = exec to the page's load beacon; PSS 2 s after it)")
+print("| app | ok | load ms | tree PSS MiB | tree distinct MiB | CPU s | procs | load1 |")
+print("| --- | --- | --- | --- | --- | --- | --- | --- |")
 table = {}
-for name in ("client", "bare", "bare-accel", "chromium", "client-handover", "bare-game"):
-    s = stats(name)
-    if s is None:
+for name in ("client", "bare", "bare-accel", "chromium", "client-handover", "navigate-one-view",
+             "bare-related-view", "bare-fresh-view", "bare-cold"):
+    st = stats(name)
+    if st is None:
         continue
-    table[name] = s
-    print("| %s | %s | %.0f | %.1f | %s | %.2f | %.0f |" % (
-        name, s["ok"], s["load"], s["pss"],
-        "%.1f" % s["distinct"] if s["distinct"] else "-", s["cpu"], s["procs"]))
+    table[name] = st
+    print("| %s | %s | %.0f | %.1f | %s | %.2f | %.0f | %s |" % (
+        name, st["ok"], st["load"], st["pss"],
+        "%.1f" % st["distinct"] if st["distinct"] else "-", st["cpu"], st["procs"], mark(st["load1"])))
+
+print("\nGoals")
+print("| figure | client | reference | result | goal | met |")
+print("| --- | --- | --- | --- | --- | --- |")
+if "client" in table and "bare" in table:
+    c, b = table["client"], table["bare"]
+    r = c["load"] / b["load"]
+    print("| exec -> launcher page loaded, ms (load1 %s) | %.0f | bare %.0f | %.2f | <= 1.0 | %s |" % (
+        mark(c["load1"]), c["load"], b["load"], r, "yes" if r <= 1.0 else "no"))
+    if c["distinct"] and b["distinct"]:
+        d = c["distinct"] - b["distinct"]
+        print("| tree distinct memory, launcher shown, MiB | %.1f | bare %.1f | %+.1f | <= +6 | %s |" % (
+            c["distinct"], b["distinct"], d, "yes" if d <= 6 else "no"))
+if all(n in table for n in ("client-handover", "navigate-one-view", "bare-cold")):
+    h, f, cold = table["client-handover"], table["navigate-one-view"], table["bare-cold"]
+    if h["inpage"] is not None and f["inpage"] is not None:
+        r = h["inpage"] / cold["load"]
+        print("| hand-over: outLink -> game page's first frame, ms (load1 %s) | %.0f | one view %.0f, cold %.0f "
+              "| %.2f of cold | <= 0.2 | %s |" % (mark(h["load1"]), h["inpage"], f["inpage"], cold["load"], r,
+                                                  "yes" if r <= 0.2 else "no"))
+alt_path = f"{work}/alternations.json"
+try:
+    with open(alt_path) as fh:
+        alt = json.load(fh)["summary"]
+except (OSError, KeyError, ValueError):
+    alt = None
+if alt and "ui_growth_kib" in alt:
+    g = alt["ui_growth_kib"] / 1024
+    print("| round trips: UI RSS growth after the 5th, MiB (%d round trips, load1 %s) | %+.2f | - | "
+          "slope %+.0f KiB/100 | < 2 | %s |" % (alt["cycles"], mark(alt["load1_median"]), g,
+                                              alt["ui_slope_kib_per_100"], "yes" if g < 2 else "no"))
+    print("| round trips: tree PSS after the 5th, MiB | %.1f -> %.1f | - | slope %+.0f KiB/100 | no trend | - |"
+          % (alt["pss_baseline_kib"] / 1024, alt["pss_last_kib"] / 1024, alt["pss_slope_kib_per_100"]))
+
+print("\nHand-over (medians; ms from the launcher page's request to the game page's first frame)")
+print("| client outLink -> first frame | same page navigated in one view (floor) | bare maximised cold start "
+      "(exec -> first frame) | bare engine, second window, related view | bare engine, second window, fresh view |")
+print("| --- | --- | --- | --- | --- |")
+def ms(name, key="inpage"):
+    st = table.get(name)
+    return "%.0f" % st[key] if st and st[key] is not None else "-"
+print("| %s | %s | %s | %s | %s |" % (ms("client-handover"), ms("navigate-one-view"), ms("bare-cold", "load"),
+                                      ms("bare-related-view"), ms("bare-fresh-view")))
 
 print("\nRatios")
 print("| comparison | load | PSS | distinct | goal |")
@@ -159,8 +231,7 @@ def ratio(a, b, goal):
         d = "%.2f" % (x["distinct"] / y["distinct"]) if x["distinct"] and y["distinct"] else "-"
         print("| %s / %s | %.2f | %.2f | %s | %s |" % (
             a, b, x["load"] / y["load"], x["pss"] / y["pss"], d, goal))
-ratio("client", "bare", "load <= 1.1, PSS <= 1.05")
+ratio("client", "bare", "load <= 1.0, distinct <= bare + 6 MiB")
 ratio("client", "chromium", "-")
 ratio("bare-accel", "bare", "-")
-ratio("client-handover", "bare-game", "- (client also loads the launcher and waits 300 ms)")
 PY
