@@ -28,7 +28,11 @@ static void open_second(WebKitWebView* first) {
     GtkWidget* view;
     if (strcmp(second_mode, "related") == 0) {
         // Own settings and user content, as the client's game view has.
+        // Settings as the client gives them, before the view exists.
         WebKitSettings* settings = webkit_settings_new();
+        if (!default_accel)
+            webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
                                        settings, "user-content-manager", content, NULL));
