@@ -5,15 +5,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-PACKAGES=(
-  g++-mingw-w64-x86-64-posix wine wine64 nsis zip
-  nodejs npm
-)
+PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Any npm will do (a Node.js from elsewhere brings its own, which Debian's npm conflicts with).
+command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -23,8 +22,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The ES5 parser, pinned, in a project-local folder.
-ACORN_VERSION=8.14.0
+ACORN_VERSION=8.15.0
 tools="$root/build/tools"
-if [ "$("$tools/node_modules/.bin/acorn" --version 2>/dev/null)" != "$ACORN_VERSION" ]; then
+installed="$(node -p "require('$tools/node_modules/acorn/package.json').version" 2>/dev/null || true)"
+if [ "$installed" != "$ACORN_VERSION" ]; then
   npm install --silent --no-audit --no-fund --prefix "$tools" "acorn@$ACORN_VERSION" >/dev/null
 fi
