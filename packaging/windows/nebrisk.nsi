@@ -39,7 +39,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${APP}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\nebrisk.exe"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunClient
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -51,6 +52,12 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${APP}"
 Function .onInit
   SetRegView 64
   SetShellVarContext all
+FunctionEnd
+
+; The installer runs with administrator rights; started through Explorer the client gets the
+; player's own rights, as from its shortcut, so no page ever runs in an elevated process.
+Function RunClient
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\nebrisk.exe"'
 FunctionEnd
 
 Function un.onInit
