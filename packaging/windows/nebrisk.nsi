@@ -3,7 +3,7 @@
 ; registered in Apps & features that takes all of it away again. /S installs and uninstalls
 ; silently.
 ;
-; Built by scripts/package.sh:
+; Built by scripts/package-windows.sh (from scripts/package.sh):
 ;   makensis -DVERSION=x.y.z -DEXE=path\nebrisk.exe -DCONFIG=path\config.ini
 ;            -DICON=path\nebrisk.ico -DOUTFILE=path\setup.exe nebrisk.nsi
 ; A 64-bit installer for the 64-bit client: Program Files and the registry without WOW64
@@ -24,6 +24,8 @@ SetCompressor /SOLID lzma
 Name "${APP}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${APP}"
+; An upgrade goes where the installed client is.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ManifestDPIAware true
 BrandingText "${APP} ${VERSION}"
