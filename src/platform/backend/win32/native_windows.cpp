@@ -59,13 +59,23 @@ NativeWindow* OwnerRecord(HWND hwnd) {
     return nullptr;
 }
 
-void RaiseOwned(CoreHandle owner) {
+// Owned windows stay above their owner, also when the owner is shown after them.
+void RaiseOwned(CoreHandle owner, bool restate) {
     NativeWindow* o = FindNative(owner);
     if (!o) return;
     for (auto& [core, n] : g_windows) {
         if (!n->toplevel || GetWindow(n->hwnd, GW_OWNER) != o->hwnd || !IsWindowVisible(n->hwnd))
             continue;
         Applying applying;
+        if (restate) {
+            // Wine (8.0, X11) tells the window manager about an owner (WM_TRANSIENT_FOR) only
+            // when it maps the owned window, naming the owner's X window of that moment; an
+            // owner realised later, or made layered since (Wine then replaces its X window),
+            // is not known, and covers the owned window. Mapping it again states the owner
+            // anew. Windows needs none of this; it can go once Wine updates the hint itself.
+            ShowWindow(n->hwnd, SW_HIDE);
+            ShowWindow(n->hwnd, SW_SHOWNA);
+        }
         SetWindowPos(n->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
@@ -386,6 +396,13 @@ NativeWindow* FindNative(HWND hwnd) {
     return it == g_byHwnd.end() ? nullptr : FindNative(it->second);
 }
 
+std::vector<WebHost*> AllWebHosts() {
+    std::vector<WebHost*> hosts;
+    for (auto& [core, n] : g_windows)
+        if (n->web) hosts.push_back(n->web);
+    return hosts;
+}
+
 OwnedPicture OwnedPicture::From(const Picture& p) {
     OwnedPicture o;
     if (p.width <= 0 || p.height <= 0 || !p.pixels) return o;
@@ -418,6 +435,9 @@ bool NativeStart(NativeEvents* events) {
     view.lpszClassName = kWebViewClass;
     if (!RegisterClassExW(&view) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     TaskbarCreatedMessage();
+#ifdef NEBRISK_TEST_HOOKS
+    StartTestHooks();
+#endif
     return true;
 }
 
@@ -481,7 +501,7 @@ void NativeSetOwner(CoreHandle window, CoreHandle owner) {
     if (GetWindow(n->hwnd, GW_OWNER) == o->hwnd) return;
     Applying applying;
     SetWindowLongPtrW(n->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(o->hwnd));
-    RaiseOwned(owner);
+    if (IsWindowVisible(o->hwnd)) RaiseOwned(owner, true);
 }
 
 void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel,
@@ -623,10 +643,7 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
             if (!IsIconic(hwnd)) ShowWindow(hwnd, wasVisible ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
             break;
     }
-    if (!wasVisible) {
-        // Owned windows stay above their owner, also when the owner is shown after them.
-        RaiseOwned(window);
-    }
+    if (!wasVisible) RaiseOwned(window, true);
 }
 
 void NativeRaise(CoreHandle window) {
@@ -635,7 +652,7 @@ void NativeRaise(CoreHandle window) {
     Applying applying;
     SetForegroundWindow(n->hwnd);
     BringWindowToTop(n->hwnd);
-    RaiseOwned(window);
+    RaiseOwned(window, false);
 }
 
 HICON IconFromPicture(const Picture& icon) {

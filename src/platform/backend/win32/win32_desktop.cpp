@@ -1,6 +1,6 @@
 #include "platform/backend/win32/win32_desktop.h"
 
-#include <cwchar>
+#include <cstdio>
 
 #include "platform/win/api.h"
 #include "platform/win/shell.h"
