@@ -1,6 +1,10 @@
 #include "platform/win/resources.h"
 
+#ifdef _WIN32
+#include "platform/native/native.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -118,11 +122,16 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     if (win::State().pathOverride) {
         path = *win::State().pathOverride;
     } else {
+#ifdef _WIN32
+        path = native::ExecutablePath();
+        if (path.empty()) return 0;
+#else
         // The executable's own path, links resolved, so config.ini is found beside the real file.
         std::vector<char> link(4096);
         ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
         if (n <= 0) return 0;
         path = win::FromUtf8(std::string_view(link.data(), static_cast<std::size_t>(n)));
+#endif
     }
     // Truncated like the original: size - 1 characters and a terminator.
     DWORD copy = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
