@@ -12,5 +12,8 @@ int main() {
         std::fputs("nebrisk: cannot start the Windows desktop (COM or window classes)\n", stderr);
         return 1;
     }
+#ifdef NEBRISK_TEST_HOOKS
+    w32::NativeStartTestHooks();
+#endif
     return AfxWinMain();
 }

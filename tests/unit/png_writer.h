@@ -12,7 +12,13 @@
 
 namespace testing_support {
 
-enum PngColorType : int { kPngGray = 0, kPngRgb = 2, kPngPalette = 3, kPngGrayAlpha = 4, kPngRgba = 6 };
+enum PngColorType : int {
+    kPngGray = 0,
+    kPngRgb = 2,
+    kPngPalette = 3,
+    kPngGrayAlpha = 4,
+    kPngRgba = 6
+};
 
 struct PngTransColor {
     uint16_t red = 0, green = 0, blue = 0, gray = 0;
@@ -33,10 +39,14 @@ struct PngSpec {
 
 inline int PngChannels(int colorType) {
     switch (colorType) {
-        case kPngGrayAlpha: return 2;
-        case kPngRgb: return 3;
-        case kPngRgba: return 4;
-        default: return 1;
+        case kPngGrayAlpha:
+            return 2;
+        case kPngRgb:
+            return 3;
+        case kPngRgba:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -55,7 +65,8 @@ inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-inline void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+inline void PutChunk(std::vector<uint8_t>& out, const char* type,
+                     const std::vector<uint8_t>& body) {
     PutBe32(out, static_cast<uint32_t>(body.size()));
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -88,7 +99,8 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
 }
 
 // One filtered (filter type 0) row of the given pixels, packed at the spec's depth.
-inline void AppendRow(const PngSpec& s, const std::vector<int>& xs, int y, std::vector<uint8_t>& out) {
+inline void AppendRow(const PngSpec& s, const std::vector<int>& xs, int y,
+                      std::vector<uint8_t>& out) {
     out.push_back(0);
     const int ch = PngChannels(s.colorType);
     uint32_t bits = 0;
@@ -123,8 +135,8 @@ inline std::vector<uint8_t> WritePng(const PngSpec& s) {
     std::vector<uint8_t> ihdr;
     PutBe32(ihdr, static_cast<uint32_t>(s.width));
     PutBe32(ihdr, static_cast<uint32_t>(s.height));
-    ihdr.insert(ihdr.end(), {static_cast<uint8_t>(s.depth), static_cast<uint8_t>(s.colorType), 0,
-                             0, static_cast<uint8_t>(s.interlaced ? 1 : 0)});
+    ihdr.insert(ihdr.end(), {static_cast<uint8_t>(s.depth), static_cast<uint8_t>(s.colorType), 0, 0,
+                             static_cast<uint8_t>(s.interlaced ? 1 : 0)});
     PutChunk(out, "IHDR", ihdr);
     if (s.gamma > 0) {
         std::vector<uint8_t> gama;

@@ -2,6 +2,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// After <windows.h>, which it builds on.
 #include <wincodec.h>
 
 #include <limits>
@@ -66,8 +67,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
     Com<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(0, frame.out()))) return false;
     UINT w = 0, h = 0;
-    if (FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0 ||
-        std::uint64_t{w} * h > maxPixels)
+    if (FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0 || std::uint64_t{w} * h > maxPixels)
         return false;
     // Straight BGRA is a native 0xAARRGGBB word per pixel on little-endian Windows.
     Com<IWICFormatConverter> converter;
@@ -99,8 +99,7 @@ bool DecodePngStraightArgb(const std::uint8_t* data, std::size_t size, std::uint
     width = height = 0;
     pixels.clear();
     ComScope com;
-    if (data == nullptr || !com.usable() ||
-        !Decode(data, size, maxPixels, width, height, pixels)) {
+    if (data == nullptr || !com.usable() || !Decode(data, size, maxPixels, width, height, pixels)) {
         width = height = 0;
         pixels.clear();
         return false;

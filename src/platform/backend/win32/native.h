@@ -139,4 +139,8 @@ bool NativeOpenAddress(const std::wstring& address);
 // Blocks until native messages were handled (or the core has work).
 void NativeWaitForEvents();
 
+// Only in the end-to-end test program (native_test_hooks.cpp): calls from a file to the host
+// object, as a page would make them.
+void NativeStartTestHooks();
+
 }  // namespace w32

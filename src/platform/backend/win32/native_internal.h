@@ -89,8 +89,6 @@ void NativeTrayRemoveAllOf(CoreHandle owner);
 
 // Every web view's host, in creation order.
 std::vector<WebHost*> AllWebHosts();
-// Test builds only: the page-call hook (native_test_hooks.cpp).
-void StartTestHooks();
 
 // For tests of the COM surface: the host's interfaces, as the control would get them.
 IDocHostUIHandler* WebHostUiHandler(WebHost* host);

@@ -1,4 +1,4 @@
-// Test builds only (NEBRISK_TEST_HOOKS): lets an end-to-end test call a view's host object as
+// The end-to-end test program only (nebrisk_e2e, never nebrisk.exe): lets an end-to-end test call a view's host object as
 // a page would, through the same GetExternal / GetIDsOfNames / Invoke the browser control
 // uses. Wine here has no HTML engine, so no page can.
 //
@@ -143,7 +143,7 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-void StartTestHooks() {
+void NativeStartTestHooks() {
     const wchar_t* path = _wgetenv(L"NEBRISK_TEST_PAGE_CALLS");
     if (!path || !*path) return;
     g_commands = path;

@@ -435,9 +435,6 @@ bool NativeStart(NativeEvents* events) {
     view.lpszClassName = kWebViewClass;
     if (!RegisterClassExW(&view) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     TaskbarCreatedMessage();
-#ifdef NEBRISK_TEST_HOOKS
-    StartTestHooks();
-#endif
     return true;
 }
 
