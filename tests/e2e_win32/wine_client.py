@@ -43,7 +43,8 @@ def prefix():
     path = os.path.join(root, "prefix")
     env = wine_env(path)
     # No Mono or Gecko here: keep wineboot from offering to download them.
-    boot = dict(env, WINEDLLOVERRIDES="mscoree=;mshtml=")
+    overrides = ";".join(filter(None, [env.get("WINEDLLOVERRIDES"), "mscoree=", "mshtml="]))
+    boot = dict(env, WINEDLLOVERRIDES=overrides)
     subprocess.run(["wineboot", "-i"], env=boot, check=True, timeout=180,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     recorder = os.path.join(root, "browser.sh")

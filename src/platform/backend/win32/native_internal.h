@@ -44,6 +44,7 @@ struct NativeWindow {
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
+    ULONGLONG settleUntil = 0;  // placement requests of ours may still echo until then
 
     // Image buttons.
     OwnedPicture faces[2];  // normal, hot

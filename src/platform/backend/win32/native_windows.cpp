@@ -217,6 +217,17 @@ void ReportGeometry(NativeWindow& n) {
     Events().Moved(n.core, box);
 }
 
+// Wine (8.0, X11) passes the window manager's view of a placement back as a system command
+// or a size change, also for the intermediate steps of a change of ours (leaving full screen:
+// restored, then maximised), and those may arrive after the change is complete. Within a short
+// time after our own change, a request that contradicts the model is such an echo and is not
+// the user's. Windows sends none of these; this can go if Wine stops echoing stale states.
+constexpr ULONGLONG kPlacementSettleMs = 700;
+
+bool IsPlacementEcho(const NativeWindow& n, Placement requested) {
+    return requested != n.state.placement && GetTickCount64() < n.settleUntil;
+}
+
 LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -244,7 +255,7 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                                          : Placement::Normal;
                 if ((wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED ||
                      wParam == SIZE_RESTORED) &&
-                    p != n->state.placement) {
+                    p != n->state.placement && !IsPlacementEcho(*n, p)) {
                     n->state.placement = p;
                     Events().PlacementChanged(core, p);
                 }
@@ -270,13 +281,17 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                     Events().CloseRequested(core);
                     return 0;
                 case SC_MINIMIZE:
-                    Events().PlacementChanged(core, Placement::Minimized);
+                    if (!IsPlacementEcho(*n, Placement::Minimized))
+                        Events().PlacementChanged(core, Placement::Minimized);
                     return 0;
                 case SC_MAXIMIZE:
-                    Events().PlacementChanged(core, Placement::Maximized);
+                    if (!IsPlacementEcho(*n, Placement::Maximized))
+                        Events().PlacementChanged(core, Placement::Maximized);
                     return 0;
                 case SC_RESTORE:
-                    Events().PlacementChanged(core, Placement::Normal);
+                    // From minimised, restoring may return to maximised: the core decides.
+                    if (!IsPlacementEcho(*n, Placement::Normal))
+                        Events().PlacementChanged(core, Placement::Normal);
                     return 0;
                 default:
                     break;
@@ -609,6 +624,8 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
 
     const bool wasVisible = IsWindowVisible(hwnd) != FALSE;
     const RECT r = ToRect(want.rect);
+    if (want.placement != n->state.placement || want.visible != n->state.visible || frameChanged)
+        n->settleUntil = GetTickCount64() + kPlacementSettleMs;
     n->state = want;
     if (!want.visible) {
         if (wasVisible) ShowWindow(hwnd, SW_HIDE);
