@@ -44,7 +44,8 @@ struct NativeWindow {
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
-    ULONGLONG settleUntil = 0;  // placement requests of ours may still echo until then
+    // Placements we applied lately, with when: the window manager may still echo them.
+    std::vector<std::pair<Placement, ULONGLONG>> applied;
 
     // Image buttons.
     OwnedPicture faces[2];  // normal, hot

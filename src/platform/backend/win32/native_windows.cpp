@@ -220,12 +220,17 @@ void ReportGeometry(NativeWindow& n) {
 // Wine (8.0, X11) passes the window manager's view of a placement back as a system command
 // or a size change, also for the intermediate steps of a change of ours (leaving full screen:
 // restored, then maximised), and those may arrive after the change is complete. Within a short
-// time after our own change, a request that contradicts the model is such an echo and is not
-// the user's. Windows sends none of these; this can go if Wine stops echoing stale states.
+// time after our own change, a request for a state we passed through that contradicts the model
+// is such an echo and is not the user's. Windows sends none of these; this can go if Wine stops echoing stale states.
 constexpr ULONGLONG kPlacementSettleMs = 700;
 
 bool IsPlacementEcho(const NativeWindow& n, Placement requested) {
-    return requested != n.state.placement && GetTickCount64() < n.settleUntil;
+    if (requested == n.state.placement) return false;
+    // Only a state we passed through ourselves just now: anything else is the user's.
+    const ULONGLONG now = GetTickCount64();
+    for (const auto& [placement, at] : n.applied)
+        if (placement == requested && now - at < kPlacementSettleMs) return true;
+    return false;
 }
 
 LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -624,8 +629,11 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
 
     const bool wasVisible = IsWindowVisible(hwnd) != FALSE;
     const RECT r = ToRect(want.rect);
-    if (want.placement != n->state.placement || want.visible != n->state.visible || frameChanged)
-        n->settleUntil = GetTickCount64() + kPlacementSettleMs;
+    if (want.placement != n->state.placement) {
+        const ULONGLONG now = GetTickCount64();
+        std::erase_if(n->applied, [now](const auto& a) { return now - a.second >= kPlacementSettleMs; });
+        n->applied.emplace_back(want.placement, now);
+    }
     n->state = want;
     if (!want.visible) {
         if (wasVisible) ShowWindow(hwnd, SW_HIDE);
