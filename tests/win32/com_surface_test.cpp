@@ -44,8 +44,8 @@ class ComSurface : public ::testing::Test {
         VARIANT result;
         VariantInit(&result);
         UINT error = 0;
-        hr = external_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result,
-                               nullptr, &error);
+        hr = external_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, nullptr,
+                               &error);
         if (argError) *argError = error;
         for (VARIANT& v : args) VariantClear(&v);
         return hr;
@@ -144,7 +144,8 @@ TEST_F(ComSurface, ArgumentsConvertToTheTextTheHostReads) {
     VARIANT target = Text(L"by reference");
     V_VARIANTREF(&byRef) = &target;
     std::vector<Case> cases;
-    cases.push_back({"text", {Text(L"\u661f\u8fb0 1"), Text(L"http://game.test/?a=1&b=\U0001F600")},
+    cases.push_back({"text",
+                     {Text(L"\u661f\u8fb0 1"), Text(L"http://game.test/?a=1&b=\U0001F600")},
                      {L"\u661f\u8fb0 1", L"http://game.test/?a=1&b=\U0001F600"}});
     cases.push_back({"numbers", {Int(42), Real(1.5)}, {L"42", L"1.5"}});
     cases.push_back({"whole double", {Real(3.0), Real(-0.0)}, {L"3", L"0"}});
@@ -196,13 +197,13 @@ TEST_F(ComSurface, RefusalsComeBackAsStatusCodesAndChangeNothing) {
     DISPPARAMS withNames{args, &named, 2, 1};
     DISPID id = DISPID_UNKNOWN;
     ASSERT_EQ(Lookup(L"outLink", &id), S_OK);
-    EXPECT_EQ(external_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &withNames, nullptr, nullptr,
-                                nullptr),
-              DISP_E_NONAMEDARGS);
+    EXPECT_EQ(
+        external_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &withNames, nullptr, nullptr, nullptr),
+        DISP_E_NONAMEDARGS);
     DISPPARAMS plain{args, nullptr, 2, 0};
-    EXPECT_EQ(external_->Invoke(777, IID_NULL, 0, DISPATCH_METHOD, &plain, nullptr, nullptr,
-                                nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(
+        external_->Invoke(777, IID_NULL, 0, DISPATCH_METHOD, &plain, nullptr, nullptr, nullptr),
+        DISP_E_MEMBERNOTFOUND);
     for (VARIANT& v : args) VariantClear(&v);
     EXPECT_TRUE(comfixture::TakeCalls().empty());
 
@@ -226,9 +227,9 @@ TEST_F(ComSurface, ACallThatClosesItsViewReturnsAndTheControlGoesAfterwards) {
     EXPECT_EQ(Lookup(L"outLink", &id), DISP_E_UNKNOWNNAME);
     VARIANT args[2] = {Text(L"b"), Text(L"a")};
     DISPPARAMS params{args, nullptr, 2, 0};
-    EXPECT_EQ(external_->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
-                                nullptr),
-              S_OK);
+    EXPECT_EQ(
+        external_->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+        S_OK);
     for (VARIANT& v : args) VariantClear(&v);
     EXPECT_TRUE(comfixture::TakeCalls().empty());
 }

@@ -1,6 +1,6 @@
-// The end-to-end test program only (nebrisk_e2e, never nebrisk.exe): lets an end-to-end test call a view's host object as
-// a page would, through the same GetExternal / GetIDsOfNames / Invoke the browser control
-// uses. Wine here has no HTML engine, so no page can.
+// The end-to-end test program only (nebrisk_e2e, never nebrisk.exe): lets an end-to-end test call a
+// view's host object as a page would, through the same GetExternal / GetIDsOfNames / Invoke the
+// browser control uses. Wine here has no HTML engine, so no page can.
 //
 // NEBRISK_TEST_PAGE_CALLS names a text file; each new line is one call, fields separated by
 // tabs: the method name, then arguments as s:text, n:number, b:0|1, u (undefined), null,
@@ -24,7 +24,8 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t by) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = text.find(by, start);
-        parts.push_back(text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
         if (at == std::wstring::npos) return parts;
         start = at + 1;
     }
@@ -32,8 +33,8 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t by) {
 
 std::wstring FromUtf8(const std::string& bytes) {
     if (bytes.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
     return out;

@@ -227,8 +227,8 @@ class WebHost final : public IOleClientSite,
     void Resize(int width, int height) {
         if (!ole_) return;
         IOleInPlaceObject* inplace = nullptr;
-        if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject,
-                                           reinterpret_cast<void**>(&inplace)))) {
+        if (SUCCEEDED(
+                ole_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inplace)))) {
             RECT r{0, 0, width, height};
             inplace->SetObjectRects(&r, &r);
             inplace->Release();
@@ -278,7 +278,8 @@ class WebHost final : public IOleClientSite,
             *out = static_cast<IOleClientSite*>(this);
         else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceSite))
             *out = static_cast<IOleInPlaceSite*>(this);
-        else if (IsEqualIID(riid, IID_IOleInPlaceUIWindow) || IsEqualIID(riid, IID_IOleInPlaceFrame))
+        else if (IsEqualIID(riid, IID_IOleInPlaceUIWindow) ||
+                 IsEqualIID(riid, IID_IOleInPlaceFrame))
             *out = static_cast<IOleInPlaceFrame*>(this);
         else if (IsEqualIID(riid, IID_IDocHostUIHandler))
             *out = static_cast<IDocHostUIHandler*>(this);
@@ -347,8 +348,8 @@ class WebHost final : public IOleClientSite,
     HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT rect) override {
         IOleInPlaceObject* inplace = nullptr;
         if (rect && ole_ &&
-            SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject,
-                                           reinterpret_cast<void**>(&inplace)))) {
+            SUCCEEDED(
+                ole_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inplace)))) {
             inplace->SetObjectRects(rect, rect);
             inplace->Release();
         }

@@ -124,8 +124,8 @@ void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
             const std::uint32_t k = 255 - (over >> 24);
             std::uint32_t p = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t c = ((over >> shift) & 0xFF) +
-                                        (((under >> shift) & 0xFF) * k + 127) / 255;
+                const std::uint32_t c =
+                    ((over >> shift) & 0xFF) + (((under >> shift) & 0xFF) * k + 127) / 255;
                 p |= std::min<std::uint32_t>(c, 255) << shift;
             }
             const std::uint32_t a = p >> 24;
@@ -133,7 +133,9 @@ void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
                 p = backgroundPixel;
             } else {
                 // A keyed window has no partial alpha: show the colour itself, never the key.
-                auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+                auto straight = [a](std::uint32_t c) {
+                    return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+                };
                 p = 0xFF000000u | (straight((p >> 16) & 0xFF) << 16) |
                     (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
                 if (top && top->hasKey && p == backgroundPixel) p ^= 0x00000100u;
@@ -221,7 +223,8 @@ void ReportGeometry(NativeWindow& n) {
 // or a size change, also for the intermediate steps of a change of ours (leaving full screen:
 // restored, then maximised), and those may arrive after the change is complete. Within a short
 // time after our own change, a request for a state we passed through that contradicts the model
-// is such an echo and is not the user's. Windows sends none of these; this can go if Wine stops echoing stale states.
+// is such an echo and is not the user's. Windows sends none of these; this can go if Wine stops
+// echoing stale states.
 constexpr ULONGLONG kPlacementSettleMs = 700;
 
 bool IsPlacementEcho(const NativeWindow& n, Placement requested) {
@@ -496,10 +499,10 @@ void NativeCreateToplevel(CoreHandle window, const ToplevelState& state, CoreHan
     NativeWindow* o = FindNative(owner);
     Applying applying;
     const RECT r = ToRect(state.rect);
-    HWND hwnd = CreateWindowExW(state.exStyle, kToplevelClass, state.text.c_str(),
-                                NativeStyle(state.style), r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, o ? o->hwnd : nullptr, nullptr,
-                                GetModuleHandleW(nullptr), reinterpret_cast<void*>(window));
+    HWND hwnd =
+        CreateWindowExW(state.exStyle, kToplevelClass, state.text.c_str(), NativeStyle(state.style),
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, o ? o->hwnd : nullptr,
+                        nullptr, GetModuleHandleW(nullptr), reinterpret_cast<void*>(window));
     if (!hwnd) {
         g_windows.erase(window);
         return;
@@ -521,8 +524,8 @@ void NativeSetOwner(CoreHandle window, CoreHandle owner) {
     if (IsWindowVisible(o->hwnd)) RaiseOwned(owner, true);
 }
 
-void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel,
-                         const Box& rect, const std::wstring& text, bool visible) {
+void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel, const Box& rect,
+                         const std::wstring& text, bool visible) {
     NativeWindow* top = FindNative(toplevel);
     if (!top || !top->toplevel) return;
     auto record = std::make_unique<NativeWindow>();
@@ -537,9 +540,9 @@ void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplev
     Applying applying;
     switch (kind) {
         case ControlKind::WebView:
-            hwnd = CreateWindowExW(0, kWebViewClass, L"", style | WS_CLIPCHILDREN, rect.left,
-                                   rect.top, rect.Width(), rect.Height(), top->hwnd, nullptr,
-                                   instance, nullptr);
+            hwnd =
+                CreateWindowExW(0, kWebViewClass, L"", style | WS_CLIPCHILDREN, rect.left, rect.top,
+                                rect.Width(), rect.Height(), top->hwnd, nullptr, instance, nullptr);
             break;
         case ControlKind::FaceButton:
             hwnd = CreateWindowExW(0, L"BUTTON", text.c_str(), style | BS_OWNERDRAW, rect.left,
@@ -564,8 +567,8 @@ void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplev
         n->buttonProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FaceButtonProc)));
     if (kind == ControlKind::PushButton)
-        SendMessageW(hwnd, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                     FALSE);
     if (kind == ControlKind::WebView) {
         n->web = CreateWebHost(hwnd, control);
         if (n->web && GetFocus() == top->hwnd) FocusWebHost(n->web);
@@ -631,7 +634,8 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
     const RECT r = ToRect(want.rect);
     if (want.placement != n->state.placement) {
         const ULONGLONG now = GetTickCount64();
-        std::erase_if(n->applied, [now](const auto& a) { return now - a.second >= kPlacementSettleMs; });
+        std::erase_if(n->applied,
+                      [now](const auto& a) { return now - a.second >= kPlacementSettleMs; });
         n->applied.emplace_back(want.placement, now);
     }
     n->state = want;
@@ -784,8 +788,9 @@ void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y) 
         {
             // Pushing a picture also places the window.
             Applying applying;
-            UpdateLayeredWindow(n->hwnd, screen, IsIconic(n->hwnd) || IsZoomed(n->hwnd) ? nullptr : &dst,
-                                &size, memory, &src, 0, &blend, ULW_ALPHA);
+            UpdateLayeredWindow(n->hwnd, screen,
+                                IsIconic(n->hwnd) || IsZoomed(n->hwnd) ? nullptr : &dst, &size,
+                                memory, &src, 0, &blend, ULW_ALPHA);
         }
         SelectObject(memory, previous);
     }

@@ -301,8 +301,10 @@ void Win32Desktop::CloseRequested(w32::CoreHandle window) {
 
 void Win32Desktop::MouseButton(w32::CoreHandle window, int button, bool down, int x, int y) {
     const LPARAM at = MAKELPARAM(x, y);
-    if (button == 1) PostMessageW(Hwnd(window), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? 1 : 0, at);
-    if (button == 2) PostMessageW(Hwnd(window), down ? WM_RBUTTONDOWN : WM_RBUTTONUP, down ? 2 : 0, at);
+    if (button == 1)
+        PostMessageW(Hwnd(window), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? 1 : 0, at);
+    if (button == 2)
+        PostMessageW(Hwnd(window), down ? WM_RBUTTONDOWN : WM_RBUTTONUP, down ? 2 : 0, at);
 }
 
 void Win32Desktop::Key(w32::CoreHandle toplevel, w32::CoreHandle focused, unsigned message,
