@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 #ifdef NEBRISK_HAVE_SPNG
 #include <spng.h>
@@ -83,8 +83,8 @@ void Finish(benchmark::State& state) {
 void BM_DecodePng(benchmark::State& state) {
     const std::vector<uint8_t>& file = ArtworkPng();
     for (auto _ : state) {
-        gdiplus::PixelImage image;
-        if (!gdiplus::DecodePng(file.data(), file.size(), image)) {
+        imaging::PixelImage image;
+        if (!imaging::DecodePng(file.data(), file.size(), image)) {
             state.SkipWithError("decode failed");
             break;
         }

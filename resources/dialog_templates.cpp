@@ -1,6 +1,9 @@
 // The executable's dialog templates: the launcher frame (102), the launcher's control layer
 // (103) and the game window (150).
 #include "platform/afx/dialog_template.h"
+
+#include <map>
+
 #include "platform/win/constants.h"
 
 namespace {
@@ -44,10 +47,24 @@ const DialogTemplate kTemplates[] = {
     {150, 0x80C008C8, WS_EX_APPWINDOW, 0, 0, 835, 415, L"Nebrisk", L"MS Shell Dlg", 8, {}},
 };
 
+std::map<UINT, const DialogTemplate*>& Overrides() {
+    static std::map<UINT, const DialogTemplate*> overrides;
+    return overrides;
+}
+
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
+    if (auto it = Overrides().find(id); it != Overrides().end()) return it->second;
     for (const DialogTemplate& t : kTemplates)
         if (t.id == id) return &t;
     return nullptr;
+}
+
+void OverrideDialogTemplateForTesting(UINT id, const DialogTemplate* replacement) {
+    Overrides()[id] = replacement;
+}
+
+void ResetDialogTemplatesForTesting() {
+    Overrides().clear();
 }

@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# What only the test command needs on top of scripts/setup.sh: the Windows cross toolchain, Wine
-# to run what it builds, the installer builder and zip, and npm for the ES5 check of the demo
-# portal's scripts. Safe to repeat: packages already present are not downloaded again.
+# Installs what the test command (scripts/test.sh) needs beyond the run command's packages:
+# unit-test and benchmark libraries, the end-to-end tests' tools, the fuzzing compiler, the
+# source formatter, and for the Windows client the cross toolchain, Wine to run what it builds,
+# the installer builder and zip, and npm with a pinned acorn for the ES5 check of the demo
+# portal. Safe to repeat.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
 
-PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip)
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+PACKAGES=(
+  # unit tests and benchmarks
+  googletest libgtest-dev libbenchmark-dev libspng-dev
+  # end-to-end tests: the driver, tray hosts, the package check
+  python3 python3-gi gir1.2-gtk-3.0 trayer haskell-gtk-sni-tray-utils desktop-file-utils
+  # fuzzing
+  clang-14 libclang-rt-14-dev
+  # the source format check
+  clang-format
+  # the Windows client: cross-built, run under Wine, packed by NSIS and zip
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+)
 # Any npm will do (a Node.js from elsewhere brings its own, which Debian's npm conflicts with).
-command -v npm >/dev/null || missing+=(nodejs npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+command -v npm >/dev/null || PACKAGES+=(nodejs npm)
+
+"$root/scripts/install-packages.sh" "${PACKAGES[@]}"
 
 # The ES5 parser, pinned, in a project-local folder.
 ACORN_VERSION=8.15.0

@@ -2,10 +2,10 @@
 # Runs every test: the behaviour tests on the headless desktop under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows client cross-built and tested under Wine, then the
 # end-to-end tests of the real executable on a private X desktop, then a short fuzzing run of
-# each fuzz target.
+# each fuzz target, and last the source format check.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup-test.sh"
 jobs="$(nproc)"
 
 echo "== unit tests (headless desktop, ASan + UBSan)"
@@ -30,4 +30,6 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== short fuzzing run"
   "$root/scripts/fuzz.sh" "${NEBRISK_FUZZ_SECONDS:-20}"
 fi
+echo "== source format"
+"$root/scripts/check-format.sh"
 echo "== all tests passed"

@@ -3,7 +3,7 @@
 ; registered in Apps & features that takes all of it away again. /S installs and uninstalls
 ; silently.
 ;
-; Built by scripts/package.sh:
+; Built by scripts/package-windows.sh (from scripts/package.sh):
 ;   makensis -DVERSION=x.y.z -DEXE=path\nebrisk.exe -DCONFIG=path\config.ini
 ;            -DICON=path\nebrisk.ico -DOUTFILE=path\setup.exe nebrisk.nsi
 ; A 64-bit installer for the 64-bit client: Program Files and the registry without WOW64
@@ -24,6 +24,8 @@ SetCompressor /SOLID lzma
 Name "${APP}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${APP}"
+; An upgrade goes where the installed client is.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ManifestDPIAware true
 BrandingText "${APP} ${VERSION}"
@@ -39,7 +41,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${APP}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\nebrisk.exe"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunClient
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -51,6 +54,12 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${APP}"
 Function .onInit
   SetRegView 64
   SetShellVarContext all
+FunctionEnd
+
+; The installer runs with administrator rights; started through Explorer the client gets the
+; player's own rights, as from its shortcut, so no page ever runs in an elevated process.
+Function RunClient
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\nebrisk.exe"'
 FunctionEnd
 
 Function un.onInit

@@ -1,14 +1,14 @@
 #include "browser/web_browser2.h"
 
-#include "platform/backend/backend.h"
+#include "platform/win/controls.h"
 
 void CWebBrowser2::Navigate(LPCWSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {
     // A wrapper without its control cannot be called, as the automation call would fail.
     if (!m_hWnd) AfxThrowOleException(E_FAIL);
-    win::Desktop().WebViewNavigate(m_hWnd, url ? url : L"");
+    WebView_Navigate(m_hWnd, url);
 }
 
 void CWebBrowser2::put_Silent(BOOL silent) {
     if (!m_hWnd) AfxThrowOleException(E_FAIL);
-    win::Desktop().WebViewSetSilent(m_hWnd, silent != FALSE);
+    WebView_SetSilent(m_hWnd, silent);
 }

@@ -1,12 +1,14 @@
 #include "game/vel_game_dlg.h"
 
 #include "app/translucent_app.h"
+#include "game/caption_title.h"
 
 NOTIFYICONDATAW g_trayIconData;
 
 namespace {
 constexpr UINT kTrayIconId = 155;
 constexpr UINT kTrayCallbackMessage = WM_USER + 1;
+
 }  // namespace
 
 CVelGameDlg::CVelGameDlg(CWnd* pParent) : CDHtmlDialog(150, 106, pParent) {}
@@ -46,7 +48,7 @@ BOOL CVelGameDlg::OnInitDialog() {
     LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
     SetWindowLongW(m_hWnd, GWL_STYLE, style | static_cast<LONG>(WS_OVERLAPPEDWINDOW));
     ShowWindow(SW_MAXIMIZE);
-    SetWindowText((m_strTitle + kGameCaptionHint).c_str());
+    SetWindowText((CaptionTitle(m_strTitle) + kGameCaptionHint).c_str());
     Navigate(m_strUrl.c_str(), 0, nullptr, nullptr, nullptr, 0);
     return TRUE;
 }

@@ -35,5 +35,5 @@ class CVelGameDlg : public CDHtmlDialog {
     DECLARE_MESSAGE_MAP()
 };
 
-// The caption's key hint, after the title.
+// The caption's key hint, after the title; always shown whole.
 inline constexpr const wchar_t* kGameCaptionHint = L"  【F5刷新】【F11全屏】【F12最小托盘】";

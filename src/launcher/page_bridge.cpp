@@ -2,6 +2,7 @@
 #include "launcher/page_bridge.h"
 
 #include "app/translucent_app.h"
+#include "launcher/address_rules.h"
 #include "launcher/vel_standard_dlg.h"
 
 CString PageArgumentText(const VARIANT& argument) {
@@ -21,6 +22,9 @@ CString PageArgumentText(const VARIANT& argument) {
 void CVelStandardDlg::outLink(const VARIANT& first, const VARIANT& second) {
     CString title = PageArgumentText(first);
     CString url = PageArgumentText(second);
+    // The game window is trusted with the player's screen: a page may send it to a web page or
+    // to the empty page, never to a file, a script or inline data. Refused before anything closes.
+    if (!url.empty() && !IsWebAddress(url)) AfxThrowOleException(DISP_E_TYPEMISMATCH);
 
     ::PostMessageW(m_browser.m_hWnd, WM_CLOSE, 0, 0);
     m_browser.Detach();

@@ -1,7 +1,10 @@
 #include "launcher/vel_standard_dlg.h"
 
 #include "app/config.h"
+#include "launcher/address_rules.h"
 #include "platform/afx/cwinapp.h"
+#include "platform/afx/log_line.h"
+#include "platform/win/text_encoding.h"
 
 namespace {
 
@@ -23,6 +26,15 @@ const ButtonPlacement kButtons[] = {
 
 void OpenLink(const CString& key) {
     CString value = ReadConfigValueOrDefault(key);
+    // An empty value is the operator's way of having no link.
+    if (value.empty()) return;
+    // The default handler would open a path with its application, or run a program: only web
+    // and mail addresses leave the launcher.
+    if (!IsLinkAddress(value)) {
+        AfxLogLine(win::ToUtf8(key) + " is not an http, https or mailto address, not opened: " +
+                   win::ToUtf8(value.substr(0, 200)));
+        return;
+    }
     ShellExecuteW(nullptr, L"open", value.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

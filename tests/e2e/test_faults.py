@@ -224,6 +224,28 @@ class WindowManagerRestartTest(unittest.TestCase):
         self.assertEqual(portal.client.wait_exit(15), 0)
 
 
+class NoDisplayTest(unittest.TestCase):
+    """Without an X display the client says so in one line and exits with status 1."""
+
+    def run_client(self, display):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        if display is not None:
+            env["DISPLAY"] = display
+        return subprocess.run([os.environ["NEBRISK_EXE"]], env=env, capture_output=True,
+                              text=True, timeout=30)
+
+    def test_no_display_is_one_clear_line_and_status_1(self):
+        for display, shown in ((":9731", '":9731"'), (None, "DISPLAY is not set")):
+            with self.subTest(display=display):
+                result = self.run_client(display)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("cannot open the display", lines[0])
+                self.assertIn(shown, lines[0])
+                self.assertEqual(result.stdout, "")
+
+
 if __name__ == "__main__":
     desktop.ensure_desktop()
     unittest.main()

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/gdiplus/ico_decoder.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/ico_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 namespace {
 
-void CheckImage(bool ok, const gdiplus::PixelImage& image) {
+void CheckImage(bool ok, const imaging::PixelImage& image) {
     if (!ok) {
         if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
         return;
@@ -28,10 +28,10 @@ void CheckImage(bool ok, const gdiplus::PixelImage& image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gdiplus::PixelImage image;
-    CheckImage(gdiplus::DecodePng(data, size, image), image);
+    imaging::PixelImage image;
+    CheckImage(imaging::DecodePng(data, size, image), image);
     // The last byte picks the wanted icon size so the selection logic is explored too.
     const int wanted = size > 0 ? data[size - 1] : 32;
-    CheckImage(gdiplus::DecodeIco(data, size, wanted, image), image);
+    CheckImage(imaging::DecodeIco(data, size, wanted, image), image);
     return 0;
 }

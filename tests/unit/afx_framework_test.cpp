@@ -660,6 +660,61 @@ TEST_F(AfxAutomation, PagesReachTheHostObjectOnlyWhileTheDialogHoldsItsWindow) {
     DestroyWindow(h);
 }
 
+// A desktop whose engine asks in two steps (name, then call) gets each answer from one send, as
+// the automation status codes.
+TEST_F(AfxAutomation, TwoStepCallsGetStatusCodesFromOneSendEach) {
+    HostObject host;
+    SafeHtmlDialog dlg;
+    ASSERT_TRUE(dlg.Create(kGameTemplate));
+    dlg.SetExternalDispatch(host.GetIDispatch(FALSE));
+    HWND view = dlg.m_hwndBrowser;
+    auto send = [&](win::HostCall call) {
+        EXPECT_TRUE(win::CallHostObject(view, call));
+        return call;
+    };
+    win::HostCall lookup;
+    lookup.lookupOnly = true;
+    lookup.name = L"OUTlink";
+    const win::HostCall outLink = send(lookup);
+    EXPECT_EQ(outLink.status, S_OK);
+    EXPECT_NE(outLink.member, 0);
+    lookup.name = L"raise";
+    const win::HostCall raise = send(lookup);
+    lookup.name = L"openGame";
+    EXPECT_EQ(send(lookup).status, DISP_E_UNKNOWNNAME);
+    EXPECT_TRUE(host.calls.empty()) << "a lookup calls nothing";
+
+    struct Case {
+        const char* label;
+        DISPID member;
+        std::vector<VARIANT> args;
+        HRESULT status;
+    } cases[] = {
+        {"call", outLink.member, {Str(L"http://x/"), Int(3)}, S_OK},
+        {"too many arguments", outLink.member, {Int(1), Int(2), Int(3)}, DISP_E_BADPARAMCOUNT},
+        {"method refuses", raise.member, {Int(1), Int(0)}, E_NOTIMPL},
+        {"unknown member", 99, {}, DISP_E_MEMBERNOTFOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        win::HostCall call;
+        call.member = c.member;
+        call.args = c.args;
+        EXPECT_EQ(send(call).status, c.status);
+    }
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].first.bstrVal, L"http://x/");
+
+    // Once the dialog let go of its window, default processing answers nothing.
+    HWND h = dlg.Detach();
+    win::HostCall late;
+    late.member = outLink.member;
+    late.args = {Str(L"late"), Str(L"")};
+    EXPECT_FALSE(win::CallHostObject(view, late));
+    EXPECT_EQ(host.calls.size(), 1u);
+    DestroyWindow(h);
+}
+
 TEST_F(AfxAutomation, UnsafeHostObjectIsNotOffered) {
     HostObject host;
     CDHtmlDialog dlg(kGameTemplate);

@@ -18,7 +18,7 @@
 #include "launcher/vel_translucent_dlg.h"
 #include "platform/afx/cwinapp.h"
 #include "platform/backend/headless/headless_desktop.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 #include "platform/win/windows.h"
@@ -32,8 +32,7 @@ namespace testing_support {
 // "" when it could not be made.
 inline std::string MakeModuleDir() {
     std::string dir = MakeTempDir("nebrisk-test-");
-    if (!dir.empty())
-        win::SetModulePathForTesting(win::FromUtf8(dir) + L"/nebrisk");
+    if (!dir.empty()) win::SetModulePathForTesting(win::FromUtf8(dir) + L"/nebrisk");
     return dir;
 }
 
@@ -52,8 +51,8 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // The pixels of a PNG resource of the application; empty when there is none.
-inline gdiplus::PixelImage DecodePngResource(UINT id) {
-    gdiplus::PixelImage image;
+inline imaging::PixelImage DecodePngResource(UINT id) {
+    imaging::PixelImage image;
     HMODULE module = AfxGetResourceHandle();
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
     if (!res)
@@ -61,7 +60,7 @@ inline gdiplus::PixelImage DecodePngResource(UINT id) {
     HGLOBAL loaded = LoadResource(module, res);
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
     if (bytes)
-        gdiplus::DecodePng(bytes, SizeofResource(module, res), image);
+        imaging::DecodePng(bytes, SizeofResource(module, res), image);
     FreeResource(loaded);
     return image;
 }
@@ -70,10 +69,10 @@ inline gdiplus::PixelImage DecodePngResource(UINT id) {
 inline std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint32_t>& argb) {
     PngSpec spec(w, h, kPngRgba, 8, {});
     for (std::uint32_t p : argb)
-        spec.samples.insert(spec.samples.end(),
-                            {static_cast<std::uint16_t>((p >> 16) & 0xFF),
-                             static_cast<std::uint16_t>((p >> 8) & 0xFF),
-                             static_cast<std::uint16_t>(p & 0xFF), static_cast<std::uint16_t>(p >> 24)});
+        spec.samples.insert(spec.samples.end(), {static_cast<std::uint16_t>((p >> 16) & 0xFF),
+                                                 static_cast<std::uint16_t>((p >> 8) & 0xFF),
+                                                 static_cast<std::uint16_t>(p & 0xFF),
+                                                 static_cast<std::uint16_t>(p >> 24)});
     return WritePng(spec);
 }
 

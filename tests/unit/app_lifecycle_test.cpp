@@ -241,4 +241,72 @@ TEST_F(AppLifecycleTest, ManyAlternationsStayBoundedAndExitOnce) {
     EXPECT_TRUE(win::AllWindows().empty());
 }
 
+// Without its template the first launcher cannot be created: nothing shows, and the process
+// ends once through ExitInstance without touching the freed launcher object through the slot.
+TEST_F(AppLifecycleTest, MissingLauncherTemplateEndsOnceThroughExitInstance) {
+    OverrideDialogTemplateForTesting(102, nullptr);
+    int rc = AfxWinMain();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_TRUE(app.gdiplusAtExit);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(win::AllWindows().empty());
+    for (const std::string& e : d.log) EXPECT_NE(e.rfind("show ", 0), 0u) << e;
+}
+
+// A game window destroyed by anything but the hand-over (here: directly) takes its tray icon
+// with it, and as the main window its end is the end of the process, once.
+TEST_F(AppLifecycleTest, GameWindowDestroyedOtherwiseRemovesTrayIconAndEndsOnce) {
+    HWND game = nullptr;
+    d.Then([&] { OutLink(L"S1", L"http://g.test/"); });
+    d.Then([&] {
+        ASSERT_NE(Game(), nullptr);
+        game = Game()->m_hWnd;
+        ASSERT_TRUE(d.trayIconPresent);
+        ASSERT_EQ(d.trayOwner, game);
+        DestroyWindow(game);
+    });
+    d.Then([&] { ADD_FAILURE() << "the process kept running after its game window was gone"; });
+    int rc = AfxWinMain();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(d.PendingSteps(), 1u);
+    EXPECT_FALSE(d.stalled);
+    EXPECT_FALSE(d.trayIconPresent);
+    EXPECT_EQ(d.CountLog("tray- " + d.Name(game)), 1);
+    EXPECT_TRUE(d.messageBoxes.empty()) << "no close confirmation on this path";
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(win::AllWindows().empty());
+}
+
+// A browser call that fails inside a handler (here the launcher's overlay has no browser
+// control, so its Navigate raises an OLE error during initialisation) is stopped at the
+// dispatch boundary: one line on stderr, no dialog, and the launcher runs and closes as usual.
+TEST_F(AppLifecycleTest, HandlerErrorIsLoggedOnceAndTheLauncherCarriesOn) {
+    DialogTemplate withoutBrowser = *FindDialogTemplate(103);
+    std::erase_if(withoutBrowser.controls, [](const DialogControl& c) { return c.id == kBrowser; });
+    ASSERT_EQ(withoutBrowser.controls.size(), FindDialogTemplate(103)->controls.size() - 1);
+    OverrideDialogTemplateForTesting(103, &withoutBrowser);
+    std::string err;
+    bool launcherShown = false;
+    d.Then([&] {
+        err = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(Launcher(), nullptr);
+        launcherShown = IsWindowVisible(Launcher()->m_hWnd) &&
+                        IsWindowVisible(Launcher()->m_pOverlay->m_hWnd);
+        d.ClickButton(GetDlgItem(Launcher()->m_pOverlay->m_hWnd, kCloseButton));
+    });
+    ::testing::internal::CaptureStderr();
+    int rc = AfxWinMain();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(launcherShown);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("nebrisk: handling of message 0x0110 abandoned: OLE error 0x80004005", 0),
+              0u)
+        << err;
+    EXPECT_TRUE(d.messageBoxes.empty());
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_TRUE(win::AllWindows().empty());
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "app/config.h"
@@ -38,7 +41,8 @@ TEST_F(ConfigTest, ModuleDirectoryIsExecutablesDirectoryWithSeparator) {
     const std::wstring path = _wpgmptr;
     const wchar_t separator = L'\\';
 #else
-    const std::wstring path = testing_support::WidePath(std::filesystem::read_symlink("/proc/self/exe"));
+    const std::wstring path =
+        testing_support::WidePath(std::filesystem::read_symlink("/proc/self/exe"));
     const wchar_t separator = L'/';
 #endif
     ASSERT_FALSE(path.empty());
@@ -111,6 +115,35 @@ TEST_F(ConfigTest, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(ReadConfigValueOrDefault(L"home_url"), L"http://two/");
     std::filesystem::remove(testing_support::FsPath(File()));
     EXPECT_EQ(ReadConfigValueOrDefault(L"home_url"), BuiltInDefault(L"home_url"));
+}
+
+// The operators copy the README's example: it must read to the addresses it shows, with no
+// comment glued to a value.
+TEST_F(ConfigTest, ReadmeExampleReadsToTheIntendedValues) {
+    std::ifstream readme(std::string(NEBRISK_SOURCE_DIR) + "/README.md", std::ios::binary);
+    ASSERT_TRUE(readme) << "README.md not found";
+    std::stringstream text;
+    text << readme.rdbuf();
+    const std::string all = text.str();
+    const std::string open = "```ini\n";
+    auto begin = all.find(open);
+    ASSERT_NE(begin, std::string::npos) << "no ini example in README.md";
+    begin += open.size();
+    auto end = all.find("```", begin);
+    ASSERT_NE(end, std::string::npos);
+    Write(all.substr(begin, end - begin));
+
+    const std::map<std::wstring, std::wstring> intended = {
+        {L"client_web", L"http://launcher.example.com/embed/3426/"},
+        {L"home_url", L"http://www.example.com/"},
+        {L"recharge_url", L"http://pay.example.com/3372.htm"},
+        {L"service_url", L"http://help.example.com/faq/"},
+        {L"forum_url", L"http://bbs.example.com/forum-870-1.html"},
+    };
+    for (const wchar_t* key : kKeys) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(key)));
+        EXPECT_EQ(ReadConfigValue(key), intended.at(key));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "game/caption_title.h"
 
 namespace {
 
@@ -444,6 +445,162 @@ TEST_F(GameWindowTest, ASecondGameWindowOwnsTheTrayIconAndStartsWindowed) {
         d.ActivateTrayIcon();
     });
     d.Then([&] { EXPECT_TRUE(IsWindowVisible(game)); });
+    Run();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// Records, for one window, each change the desktop is asked to show: its style sets, its
+// placement and its size, in order and without repeats.
+class StepDesktop : public PlacementDesktop {
+  public:
+    void Sync(HWND hwnd, unsigned flags) override {
+        if (hwnd == watched) {
+            DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+            if (flags & win::kSyncStyle) {
+                std::string s = "style";
+                if (style & WS_POPUP) s += " popup";
+                if ((style & kOverlapped) == kOverlapped) s += " overlapped";
+                Add(s);
+            }
+            if (flags & win::kSyncVisibility)
+                Add(!(style & WS_VISIBLE)     ? "hidden"
+                    : (style & WS_MAXIMIZE) ? "maximized"
+                    : (style & WS_MINIMIZE) ? "minimized"
+                                            : "normal");
+            RECT r{};
+            if ((flags & win::kSyncGeometry) && GetWindowRect(hwnd, &r))
+                Add("size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()));
+        }
+        PlacementDesktop::Sync(hwnd, flags);
+    }
+    void Add(const std::string& step) {
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
+    }
+    HWND watched = nullptr;
+    std::vector<std::string> steps;
+};
+
+class FullScreenStepsTest : public AppFixture<StepDesktop> {};
+
+// The order inside ToggleFullScreen is part of its contract (the new frame takes effect with the
+// restore or maximise that follows each style change), so the steps themselves are checked,
+// not only where they end.
+TEST_F(FullScreenStepsTest, EnterAndLeaveTakeTheirStepsInOrder) {
+    d.screen = RECT{0, 0, 1600, 900};
+    d.workArea = RECT{0, 0, 1600, 860};
+    HWND game = nullptr;
+    d.Then([&] {
+        auto result = d.CallFromPage(GetDlgItem(Overlay()->m_hWnd, 1005), L"outLink",
+                                     {PageString(L"S1"), PageString(L"http://g.test/")});
+        ASSERT_TRUE(result.ok) << result.error;
+        game = Game()->m_hWnd;
+        // The normal (restored) size: template 150 in pixels, with its frame.
+        const DialogTemplate* t = FindDialogTemplate(150);
+        ASSERT_NE(t, nullptr);
+        POINT unit = DialogBaseUnits(*t);
+        RECT r{0, 0, t->cx * unit.x / 4, t->cy * unit.y / 8};
+        AdjustWindowRect(&r, t->style, FALSE);
+        const std::string normal =
+            "size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height());
+        auto size = [](int w, int h) {
+            return "size " + std::to_string(w) + "x" + std::to_string(h);
+        };
+        d.watched = game;
+
+        Game()->ToggleFullScreen();
+        EXPECT_EQ(d.steps, (std::vector<std::string>{
+                               "normal",  // SW_RESTORE first,
+                               normal,
+                               "style popup",  // then the style without the overlapped bits,
+                               "maximized",    // then maximised over the whole screen
+                               size(1600, 900),
+                           }));
+        d.steps.clear();
+
+        Game()->ToggleFullScreen();
+        EXPECT_EQ(d.steps,
+                  (std::vector<std::string>{
+                      // MoveWindow to the full-screen client size, 22 taller, still maximised,
+                      size(GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN) + 22),
+                      "style overlapped",  // the windowed style (the repeat changes nothing),
+                      "normal",            // SW_RESTORE between the two style changes,
+                      normal,
+                      "maximized",  // and SW_MAXIMIZE last, into the work area
+                      size(1600, 860),
+                  }));
+    });
+    Run();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// What a page's title may bring into the caption: no control characters, nothing that turns
+// the text direction or breaks the line, and at most 256 code points.
+TEST(CaptionTitleTest, RemovesControlsAndCapsAt256CodePoints) {
+    const std::wstring x255(255, L'x'), x256(256, L'x');
+    struct Row {
+        const char* label;
+        std::wstring title, shown;
+    };
+    const Row rows[] = {
+        {"plain", L"双线一区 龙腾 😀", L"双线一区 龙腾 😀"},
+        {"override", L"\u202E1 ecnatsid", L"1 ecnatsid"},
+        {"C0", L"a\nb\r\x1b[31mc\a\t", L"ab[31mc"},
+        {"DEL and C1", L"x\x7f\u0085y\u009Bz\u0080", L"xyz"},
+        {"marks, embeddings, isolates",
+         L"\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069ok", L"ok"},
+        {"line breaks", L"a\u2028b\u2029c", L"abc"},
+        // Joiners shape emoji and scripts; they do not reorder anything.
+        {"joiners kept", L"👩\u200D💻\u200C", L"👩\u200D💻\u200C"},
+        {"long", std::wstring(300, L'x'), x256},
+        {"removed do not count", L"\u202E" + std::wstring(256, L'\n') + x256 + L"y", x256},
+        {"astral counts once", x255 + L"😀y", x255 + L"😀"},
+        {"empty", L"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(CaptionTitle(row.title), row.shown);
+    }
+}
+
+// Where wchar_t is 16 bits, an astral character is a surrogate pair: one code point, kept whole
+// or left out whole.
+TEST(CaptionTitleTest, SurrogatePairsAreNeverSplit) {
+    const std::u16string pair = u"\U0001F600";
+    ASSERT_EQ(pair.size(), 2u);
+    const std::u16string x255(255, u'x'), x256(256, u'x');
+    EXPECT_EQ(CaptionTitle(x255 + pair + u"y"), x255 + pair);
+    EXPECT_EQ(CaptionTitle(x256 + pair), x256);
+    EXPECT_EQ(CaptionTitle(std::u16string(300, u'x') + pair).size(), 256u);
+    EXPECT_EQ(CaptionTitle(u"\u202E" + pair + u"\u2066a"), pair + u"a");
+    // A lone surrogate is one code point, as the text conversion sees it.
+    const std::u16string lone(1, static_cast<char16_t>(0xD800));
+    EXPECT_EQ(CaptionTitle(lone + std::u16string(300, u'x')), lone + x255);
+}
+
+class CaptionTest : public AppFixture<> {};
+
+// A huge title that steers the text direction: the launcher's page gets a game window whose
+// caption is the first 256 characters of the title, then the whole key hint.
+TEST_F(CaptionTest, PageTitleIsCleanedAndCappedBeforeTheWholeHint) {
+    d.Then([&] {
+        std::wstring title = L"\u202E\n" + std::wstring(400000, L'界');
+        auto result = d.CallFromPage(GetDlgItem(Overlay()->m_hWnd, 1005), L"outLink",
+                                     {PageString(title), PageString(L"http://g.test/")});
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(GetWindowTextString(Game()->m_hWnd),
+                  std::wstring(256, L'界') + L"  【F5刷新】【F11全屏】【F12最小托盘】");
+    });
     Run();
 }
 

@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdiplus/ico_decoder.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/ico_decoder.h"
+#include "platform/imaging/png_decoder.h"
 #include "png_writer.h"
 
 namespace {
 
-using gdiplus::DecodeIco;
-using gdiplus::DecodePng;
-using gdiplus::PixelImage;
+using imaging::DecodeIco;
+using imaging::DecodePng;
+using imaging::PixelImage;
 using Bytes = std::vector<uint8_t>;
 
 // ---- PNG fixtures ----
@@ -41,18 +41,14 @@ struct PngCase {
 
 TEST(PngDecode, DecodesEveryColourTypeToPremultipliedArgb) {
     PngFixture rgba{3, 2, kPngRgba, 8, kRgba3x2};
-    PngFixture rgb{
-        3, 2, kPngRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    PngFixture rgb{3, 2, kPngRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
     PngFixture withGamma = rgb;
     withGamma.gamma = 1.0;  // would brighten every value if it were applied
     PngFixture palette{3, 2, kPngPalette, 8, {0, 1, 2, 2, 1, 3}};
     palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
     palette.paletteAlpha = {255, 128, 0};  // the fourth entry stays opaque
-    PngFixture rgba16{2,
-                      1,
-                      kPngRgba,
-                      16,
-                      {0xFFFF, 0x1234, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x8080}};
+    PngFixture rgba16{
+        2, 1, kPngRgba, 16, {0xFFFF, 0x1234, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x8080}};
     PngFixture gray1{3, 2, kPngGray, 1, {1, 0, 1, 0, 1, 0}};
     PngFixture grayAlpha{2, 1, kPngGrayAlpha, 8, {100, 128, 7, 255}};
     PngFixture grayTrns{2, 1, kPngGray, 8, {0, 200}};

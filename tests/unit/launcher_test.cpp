@@ -2,6 +2,7 @@
 // object, link buttons that follow config.ini, minimise, close and the Enter/Esc keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -56,8 +57,8 @@ TEST_F(LauncherTest, ControlsSitAtTheirPlacesWithTheirFaces) {
             auto* button = dynamic_cast<CMFCButton*>(CWnd::FromHandlePermanent(h));
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->m_bTransparent);
-            gdiplus::PixelImage normal = DecodePngResource(row.normal);
-            gdiplus::PixelImage hot = DecodePngResource(row.hot);
+            imaging::PixelImage normal = DecodePngResource(row.normal);
+            imaging::PixelImage hot = DecodePngResource(row.hot);
             ASSERT_GT(normal.width, 0);
             ASSERT_GT(hot.width, 0);
             ASSERT_NE(button->NormalImage(), nullptr);
@@ -148,9 +149,11 @@ TEST_F(LauncherTest, LinkValueIsReadAtEveryClick) {
         {"http://first.test/", L"http://first.test/", true},
         {"http://second.test/", L"http://second.test/", true},
         {"error", fallback, true},
-        {"ERROR", L"ERROR", true},
-        // Quotes keep the space that the file format would otherwise trim.
-        {"\" http://spaced.test/\"", L" http://spaced.test/", true},
+        // Taken as values, not as the sentinel, and then refused: not addresses.
+        {"ERROR", L"", false},
+        // Quotes keep the space that the file format would otherwise trim; a blank before the
+        // scheme is not skipped.
+        {"\" http://spaced.test/\"", L"", false},
         {"", L"", false},
     };
     d.Then([&] {
@@ -171,6 +174,51 @@ TEST_F(LauncherTest, LinkValueIsReadAtEveryClick) {
         std::filesystem::remove(testing_support::FsPath(dir_ + "/config.ini"));
         d.ClickButton(Control(1006));
         EXPECT_EQ(d.openedUris.back(), fallback);
+    });
+    RunThenClose();
+}
+
+// Link values reach the desktop's default handler only as web or mail addresses: a path or
+// another scheme would open a file with its application (or run a program on Windows).
+TEST_F(LauncherTest, LinkButtonsOpenWebAndMailAddressesOnly) {
+    struct Row {
+        const char* written;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"http://h.test/a?b=1", true},
+        {"HTTPS://H.TEST/", true},
+        {"mailto:help@nebrisk.test", true},
+        {"MailTo:help@nebrisk.test", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"~/.bashrc", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,x", false},
+        {"ftp://h.test/", false},
+        {"http:h.test", false},
+        {"www.nebrisk.test", false},
+        {"\"\thttp://tab.test/\"", false},
+    };
+    d.Then([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.written);
+            WriteConfig(std::string("service_url=") + row.written + "\n");
+            std::size_t before = d.openedUris.size();
+            ::testing::internal::CaptureStderr();
+            d.ClickButton(Control(1009));
+            std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(d.openedUris.size(), before + (row.opens ? 1 : 0));
+            if (row.opens) {
+                EXPECT_EQ(err, "");
+            } else {
+                // One line, naming the key; control characters of the value do not pass.
+                EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+                EXPECT_EQ(err.rfind("nebrisk: service_url ", 0), 0u) << err;
+                EXPECT_EQ(err.find('\t'), std::string::npos) << err;
+            }
+            EXPECT_TRUE(LauncherUp());
+        }
     });
     RunThenClose();
 }

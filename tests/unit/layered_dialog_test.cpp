@@ -293,7 +293,7 @@ TEST_F(LayeredTest, CompositionLayersBackgroundAndChildren) {
         ASSERT_EQ(n->picture.width, 4);
         ASSERT_EQ(n->picture.height, 2);
         for (std::size_t i = 0; i < straight.size(); ++i)
-            EXPECT_EQ(n->picture.pixels[i], gdiplus::PremultiplyArgb(straight[i])) << "pixel " << i;
+            EXPECT_EQ(n->picture.pixels[i], imaging::PremultiplyArgb(straight[i])) << "pixel " << i;
         frame.DestroyWindow();
     }
 

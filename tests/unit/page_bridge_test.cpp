@@ -54,7 +54,7 @@ TEST_P(PageBridgeConversionTest, ArgumentsBecomeCaptionAndAddress) {
     d.Then([&] {
         ASSERT_NE(Frame(), nullptr);
         bool answered = false;
-        win::ScriptCallResult result = d.CallFromPage(View(), c.name, c.args, &answered);
+        headless::PageCallResult result = d.CallFromPage(View(), c.name, c.args, &answered);
         EXPECT_TRUE(answered);
         EXPECT_TRUE(result.ok) << result.error;
         CVelGameDlg* game = Game();
@@ -81,11 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
             {Str(std::wstring(L"S2\0hidden", 9)), Str(std::wstring(L"http://a.test/\0b", 16))},
             L"S2",
             L"http://a.test/"},
-        Conversion{"WholeNumber", L"outLink", {Num(42), Num(7)}, L"42", L"7"},
+        Conversion{"WholeNumber", L"outLink", {Num(42), Str(kUrl)}, L"42", kUrl},
         Conversion{"Fraction", L"outLink", {Num(1.5), Str(kUrl)}, L"1.5", kUrl},
         Conversion{"Boolean", L"outLink", {Bool(true), Str(kUrl)}, L"-1", kUrl},
-        Conversion{"Undefined", L"outLink", {Of(Kind::Undefined), Str(L"")}, L"", L""},
-        Conversion{"Swapped", L"outLink", {Str(kUrl), Str(L"S1")}, kUrl, L"S1"},
+        // The empty address reaches the desktop as the empty page.
+        Conversion{"Undefined", L"outLink", {Of(Kind::Undefined), Str(L"")}, L"", L"about:blank"},
+        Conversion{"HttpsInCapitals",
+                   L"outLink",
+                   {Str(L"S4"), Str(L"HTTPS://S4.GAME.TEST/")},
+                   L"S4",
+                   L"HTTPS://S4.GAME.TEST/"},
+        // Only the address is checked: an address in the title is just text.
+        Conversion{"AddressAsTitle", L"outLink", {Str(kUrl), Str(kUrl)}, kUrl, kUrl},
+        Conversion{"EmptyAddress", L"outLink", {Str(L"S5"), Str(L"")}, L"S5", L"about:blank"},
         Conversion{"NameInCapitals", L"OUTLINK", {Str(L"S3"), Str(kUrl)}, L"S3", kUrl}),
     [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.label); });
 
@@ -119,7 +127,7 @@ TEST_P(PageBridgeRefusalTest, LeavesTheLauncherAsItWas) {
         before = win::AllWindows();
         std::size_t logBefore = d.log.size();
         bool answered = false;
-        win::ScriptCallResult result = d.CallFromPage(View(), r.name, r.args, &answered);
+        headless::PageCallResult result = d.CallFromPage(View(), r.name, r.args, &answered);
         EXPECT_TRUE(answered);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.empty());
@@ -154,7 +162,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NoArguments", L"outLink", {}, ""},
                       Refusal{"NullTitle", L"outLink", {Of(Kind::Null), Str(kUrl)}, ""},
                       Refusal{"NullUrl", L"outLink", {Str(L"S1"), Of(Kind::Null)}, ""},
-                      Refusal{"ObjectUrl", L"outLink", {Str(L"S1"), Of(Kind::Object)}, ""}),
+                      Refusal{"ObjectUrl", L"outLink", {Str(L"S1"), Of(Kind::Object)}, ""},
+                      // The game window opens web pages only (and the empty page).
+                      Refusal{"NumberAsUrl", L"outLink", {Num(42), Num(7)}, "Type mismatch"},
+                      Refusal{"Swapped", L"outLink", {Str(kUrl), Str(L"S1")}, "Type mismatch"},
+                      Refusal{"FileUrl",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"file:///etc/passwd")},
+                              "Type mismatch"},
+                      Refusal{"ScriptUrl",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"javascript:alert(1)")},
+                              "Type mismatch"},
+                      Refusal{"DataUrl",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"data:text/html,<p>x</p>")},
+                              "Type mismatch"},
+                      Refusal{"BlankBeforeScheme",
+                              L"outLink",
+                              {Str(L"S1"), Str(L" http://s1.game.test/")},
+                              "Type mismatch"},
+                      Refusal{"ControlInScheme",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"ht\ttp://s1.game.test/")},
+                              "Type mismatch"},
+                      Refusal{"NoSlashes",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"http:s1.game.test")},
+                              "Type mismatch"},
+                      Refusal{"OtherScheme",
+                              L"outLink",
+                              {Str(L"S1"), Str(L"about:blank")},
+                              "Type mismatch"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.label); });
 
 TEST_F(PageBridgeTest, AnyPageOriginMayStartTheGame) {

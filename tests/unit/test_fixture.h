@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/dialog_template.h"
 #include "platform/backend/headless/headless_desktop.h"
 #include "platform/win/window.h"
 #include "platform/win/windows.h"
@@ -126,6 +127,7 @@ inline void CleanWindowSystem() {
     for (HWND h : win::AllWindows()) DestroyWindow(h);
     win::ResetMessageQueue();
     win::RemoveAddedResources();
+    ResetDialogTemplatesForTesting();
 }
 
 inline HWND MakeWindow(DWORD style, RECT r, HWND parentOrOwner = nullptr, int id = 0,

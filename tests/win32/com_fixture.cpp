@@ -6,6 +6,7 @@
 #include "platform/afx/cdhtmldialog.h"
 #include "platform/backend/win32/win32_desktop.h"
 #include "platform/win/api.h"
+#include "platform/win/controls.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ Views Start() {
     g_state.plain = std::make_unique<CDHtmlDialog>(150, 0, nullptr);
     if (!g_state.host->Create(150, nullptr) || !g_state.plain->Create(150, nullptr)) return {};
     g_state.host->SetExternalDispatch(g_state.host->GetIDispatch(TRUE));
-    win::Desktop().WebViewSetSilent(g_state.host->m_hwndBrowser, true);
+    WebView_SetSilent(g_state.host->m_hwndBrowser, TRUE);
     return Views{reinterpret_cast<std::uintptr_t>(g_state.host->m_hwndBrowser),
                  reinterpret_cast<std::uintptr_t>(g_state.plain->m_hwndBrowser)};
 }

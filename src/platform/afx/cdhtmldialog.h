@@ -2,10 +2,7 @@
 // A dialog that hosts web views: its own browser over the client area (from an HTML
 // resource), and the host object it hands to the pages of the views it hosts.
 #include "platform/afx/cdialog.h"
-#include "platform/backend/backend.h"
-
-// A page's value as the host object receives it. Objects arrive without a text value.
-VARIANT ScriptValueToVariant(const win::ScriptValue& value);
+#include "platform/win/host_call.h"
 
 class CDHtmlDialog : public CDialog {
   public:
@@ -20,8 +17,9 @@ class CDHtmlDialog : public CDialog {
     // Pages may reach the host object when it is declared safe; the zone's setting that could
     // override object safety is never granted here.
     virtual BOOL CanAccessExternal() { return IsExternalDispatchSafe(); }
-    // A page's call to `window.external`, from a view this dialog hosts.
-    void HandleScriptCall(win::ScriptCall& call);
+    // A page's call to `window.external` (WM_HOST_SCRIPTCALL) is answered here, ahead of any
+    // message map: a derived dialog's map may chain past this class.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     HWND m_hwndBrowser = nullptr;  // the dialog's own browser, once created
     UINT m_nHtmlResID;
@@ -32,4 +30,7 @@ class CDHtmlDialog : public CDialog {
   protected:
     void OnSize(UINT type, int cx, int cy);
     void OnDestroy();
+
+  private:
+    void AnswerHostCall(win::HostCall& call);
 };

@@ -29,9 +29,8 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
     BOOL setFocus = OnInitDialog();
     if (setFocus && m_hWnd) {
         // The first visible control gets the keyboard focus.
-        for (HWND h : win::AllWindows()) {
-            win::Window* w = win::FindWindowRecord(h);
-            if (w->parent == m_hWnd && (w->style & WS_CHILD) && (w->style & WS_VISIBLE)) {
+        for (HWND h : win::ChildWindows(m_hWnd)) {
+            if (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) {
                 SetFocus(h);
                 break;
             }

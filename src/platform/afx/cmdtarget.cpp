@@ -2,27 +2,14 @@
 
 #include <new>
 
+#include "platform/win/ascii_case.h"
+
 void AfxThrowOleException(HRESULT sc) {
     throw COleException{sc};
 }
 void AfxThrowMemoryException() {
     throw CMemoryException{};
 }
-
-namespace {
-
-bool SameNameIgnoringCase(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z') x = x - L'A' + L'a';
-        if (y >= L'A' && y <= L'Z') y = y - L'A' + L'a';
-        if (x != y) return false;
-    }
-    return i == a.size() && b[i] == 0;
-}
-
-}  // namespace
 
 // The automation interface built from the owner's dispatch map: identifiers are positions in
 // the map counted from 1, names match without regard to case.
@@ -35,7 +22,7 @@ class CCmdTarget::Dispatch final : public IDispatch {
         for (const AFX_DISPMAP* map = owner_.GetDispatchMap(); map;
              map = map->base ? map->base() : nullptr)
             for (const AFX_DISPMAP_ENTRY* e = map->entries; e->name; ++e, ++next)
-                if (SameNameIgnoringCase(name, e->name)) {
+                if (win::SameAsciiName(name, e->name)) {
                     if (id) *id = next;
                     return 0;
                 }

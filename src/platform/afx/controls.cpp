@@ -1,22 +1,18 @@
 #include "platform/afx/controls.h"
 
 #include "platform/afx/cwinapp.h"
-#include "platform/backend/backend.h"
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
+#include "platform/win/controls.h"
 
 namespace {
 
-std::unique_ptr<gdiplus::PixelImage> LoadPngResource(UINT id) {
+std::unique_ptr<imaging::PixelImage> LoadPngResource(UINT id) {
     if (!id) return nullptr;
-    HMODULE module = AfxGetResourceHandle();
-    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
-    if (!res) return nullptr;
-    HGLOBAL loaded = LoadResource(module, res);
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    auto image = std::make_unique<gdiplus::PixelImage>();
-    bool ok = bytes && gdiplus::DecodePng(bytes, SizeofResource(module, res), *image);
-    FreeResource(loaded);
-    return ok ? std::move(image) : nullptr;
+    std::span<const BYTE> bytes =
+        win::ResourceBytes(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), L"PNG");
+    auto image = std::make_unique<imaging::PixelImage>();
+    if (bytes.empty() || !imaging::DecodePng(bytes.data(), bytes.size(), *image)) return nullptr;
+    return image;
 }
 
 }  // namespace
@@ -24,7 +20,7 @@ std::unique_ptr<gdiplus::PixelImage> LoadPngResource(UINT id) {
 void CMFCButton::SetImage(UINT normalId, UINT hotId, UINT) {
     m_normal = LoadPngResource(normalId);
     m_hot = LoadPngResource(hotId);
-    if (m_hWnd) win::Desktop().SetButtonFace(m_hWnd, m_normal.get(), m_hot.get());
+    if (m_hWnd) Button_SetFaces(m_hWnd, m_normal.get(), m_hot.get());
 }
 
 LRESULT CMFCButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/afx/cwnd.h"
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 
 class CButton : public CWnd {};
 
@@ -22,13 +22,13 @@ class CMFCButton : public CButton {
     BOOL m_bTransparent = FALSE;
     FlatStyle m_nFlatStyle = BUTTONSTYLE_NOBORDERS;
     bool IsHot() const { return m_bHot; }
-    const gdiplus::PixelImage* NormalImage() const { return m_normal.get(); }
-    const gdiplus::PixelImage* HotImage() const { return m_hot.get(); }
+    const imaging::PixelImage* NormalImage() const { return m_normal.get(); }
+    const imaging::PixelImage* HotImage() const { return m_hot.get(); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    std::unique_ptr<gdiplus::PixelImage> m_normal, m_hot;
+    std::unique_ptr<imaging::PixelImage> m_normal, m_hot;
     bool m_bHot = false;
 };
 

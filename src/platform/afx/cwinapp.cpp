@@ -27,12 +27,20 @@ INT_PTR CWinApp::RunModalChain(std::unique_ptr<CDialog> first) {
     while (m_pNext) {
         // The previous window object goes now; its windows were detached and are closed by
         // the requests queued for them, which the next run handles.
+        ForgetMainWindow(m_pRunning.get());
         m_pRunning = std::move(m_pNext);
         result = m_pRunning->RunModalLoopAndDestroy();
     }
     --m_depth;
+    // A window that could not be created is still named by the slot: the object goes now, and
+    // nothing may reach it through the slot afterwards.
+    ForgetMainWindow(m_pRunning.get());
     m_pRunning.reset();
     return result;
+}
+
+void CWinApp::ForgetMainWindow(const CWnd* gone) {
+    if (gone && m_pMainWnd == gone) m_pMainWnd = nullptr;
 }
 
 void CWinApp::HandOver(std::unique_ptr<CDialog> next) {

@@ -28,6 +28,9 @@ class CWinApp : public CCmdTarget {
     int ModalDepth() const { return m_depth; }
 
   private:
+    // Empties the main-window slot if it names `gone`, an object about to be destroyed.
+    void ForgetMainWindow(const CWnd* gone);
+
     std::unique_ptr<CDialog> m_pRunning;
     std::unique_ptr<CDialog> m_pNext;
     int m_depth = 0;

@@ -1,8 +1,13 @@
 #include "platform/afx/cwnd.h"
 
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 #include <unordered_map>
 
 #include "platform/afx/cwinapp.h"
+#include "platform/afx/log_line.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -25,6 +30,29 @@ const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message, WPARAM wP
     return nullptr;
 }
 
+// Called inside a catch block: one line that says what failed where.
+void LogAbandonedHandler(const char* where, UINT message) {
+    std::string what;
+    try {
+        throw;
+    } catch (const COleException& e) {
+        char code[32];
+        std::snprintf(code, sizeof code, "OLE error 0x%08X", static_cast<unsigned>(e.m_sc));
+        what = code;
+    } catch (const CMemoryException&) {
+        what = "out of memory";
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown error";
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, "%s of message 0x%04X abandoned: ", where, message);
+    AfxLogLine(head + what);
+}
+
 }  // namespace
 
 void AfxHookWindowCreate(CWnd* wnd) {
@@ -40,13 +68,28 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     // A window whose object let go of it gets the system's default processing only.
     if (!wnd) return DefWindowProcW(hwnd, message, wParam, lParam);
-    return wnd->WindowProc(message, wParam, lParam);
+    // The dispatch boundary: an error a handler raises (a browser call without its control,
+    // memory) must not unwind into the desktop's event callbacks, which would end the process.
+    // It is logged, no dialog is shown, and the message gets the result of "nothing done";
+    // a window whose creation failed this way is not created.
+    try {
+        return wnd->WindowProc(message, wParam, lParam);
+    } catch (...) {
+        LogAbandonedHandler("handling", message);
+        return message == WM_CREATE ? -1 : 0;
+    }
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {
     for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
         CWnd* wnd = CWnd::FromHandlePermanent(h);
-        if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+        try {
+            if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+        } catch (...) {
+            // As at the dispatch boundary; the message is taken as dealt with.
+            LogAbandonedHandler("pre-translation", msg->message);
+            return TRUE;
+        }
         if (!IsWindow(msg->hwnd)) return TRUE;  // the target went away while handling
     }
     return FALSE;
@@ -107,15 +150,16 @@ BOOL CWnd::DestroyWindow() {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    CurrentMessage saved = m_current;
+    // The message being handled is restored however the handler ends, a raised error included.
+    struct Restore {
+        CurrentMessage& current;
+        CurrentMessage saved;
+        ~Restore() { current = saved; }
+    } restore{m_current, m_current};
     m_current = {message, wParam, lParam};
-    LRESULT result;
     if (const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), message, wParam))
-        result = e->handler(*this, wParam, lParam);
-    else
-        result = DefWindowProc(message, wParam, lParam);
-    m_current = saved;
-    return result;
+        return e->handler(*this, wParam, lParam);
+    return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

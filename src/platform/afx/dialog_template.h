@@ -27,6 +27,10 @@ struct DialogTemplate {
 
 // The executable's template with this id, or null.
 const DialogTemplate* FindDialogTemplate(UINT id);
+// Tests: FindDialogTemplate(id) gives `replacement` (null: the template is missing) until the
+// overrides are reset. The caller keeps `replacement` alive meanwhile.
+void OverrideDialogTemplateForTesting(UINT id, const DialogTemplate* replacement);
+void ResetDialogTemplatesForTesting();
 // Pixels per dialog unit for the template's font: horizontal units are quarters of the
 // average character width, vertical units eighths of the character height.
 POINT DialogBaseUnits(const DialogTemplate& t);

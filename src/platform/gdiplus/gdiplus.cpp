@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 namespace Gdiplus {
 namespace {
@@ -21,7 +21,7 @@ std::uint32_t BlendOver(std::uint32_t s, std::uint32_t d) {
 
 // The 1:1 case (every frame's background): the same result as the sampling loop in
 // DrawImage, without its per-pixel divisions, clipped once per row instead of per pixel.
-void DrawUnscaled(const gdiplus::PixelImage& src, win::DibSection& target, int dx, int dy) {
+void DrawUnscaled(const imaging::PixelImage& src, win::DibSection& target, int dx, int dy) {
     const int x0 = std::max(0, -dx), x1 = std::min(src.width, target.width - dx);
     if (x0 >= x1) return;
     for (int y = std::max(0, -dy); y < src.height && y + dy < target.height; ++y) {
@@ -64,11 +64,11 @@ Image::Image(IStream* stream, BOOL) {
     std::vector<std::uint8_t> bytes(stream->Size());
     ULONG read = 0;
     if (!bytes.empty()) stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
-    if (read > 0 && gdiplus::DecodePng(bytes.data(), read, pixels_)) {
+    if (read > 0 && imaging::DecodePng(bytes.data(), read, pixels_)) {
         native_ = true;
         status_ = Ok;
     } else {
-        pixels_ = PixelImage{};
+        pixels_ = imaging::PixelImage{};
         status_ = read == 0 ? InvalidParameter : UnknownImageFormat;
     }
 }
@@ -103,7 +103,7 @@ Status Graphics::SetSmoothingMode(SmoothingMode mode) {
 Status Graphics::DrawImage(Image* image, const Rect& dest) {
     win::DibSection* target = win::FindBitmap(win::SelectedBitmap(dc_));
     if (!target) return status_ = InvalidParameter;
-    const PixelImage* src = image ? image->Pixels() : nullptr;
+    const imaging::PixelImage* src = image ? image->Pixels() : nullptr;
     if (!src || src->width <= 0 || src->height <= 0) return status_ = InvalidParameter;
     if (dest.Width <= 0 || dest.Height <= 0) return status_ = Ok;
     if (dest.Width == src->width && dest.Height == src->height) {

@@ -1,11 +1,9 @@
 #pragma once
 // Images decoded from streams or copied from bitmaps, and drawing them into a DIB.
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/windows.h"
 
 namespace Gdiplus {
-
-using gdiplus::PixelImage;
 
 enum Status {
     Ok = 0,
@@ -51,11 +49,11 @@ class Image {
     UINT GetHeight() const { return native_ ? static_cast<UINT>(pixels_.height) : 0; }
     Status GetLastStatus() const { return status_; }
     bool HasAlpha() const { return native_ && pixels_.hasAlpha; }
-    const PixelImage* Pixels() const { return native_ ? &pixels_ : nullptr; }
+    const imaging::PixelImage* Pixels() const { return native_ ? &pixels_ : nullptr; }
 
   protected:
     Image() = default;
-    PixelImage pixels_;
+    imaging::PixelImage pixels_;
     bool native_ = false;  // a native image was made
     Status status_ = GenericError;
 

@@ -67,8 +67,8 @@ DeviceContext* FindDC(HDC dc) {
 
 }  // namespace
 
-gdiplus::PixelImage DibSection::ToPixelImage(int x, int y, int w, int h) {
-    gdiplus::PixelImage out;
+imaging::PixelImage DibSection::ToPixelImage(int x, int y, int w, int h) {
+    imaging::PixelImage out;
     if (w <= 0 || h <= 0) return out;
     out.width = w;
     out.height = h;
@@ -192,11 +192,10 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
     // No predefined system bitmaps exist here; a null module finds none.
     if (!module) return nullptr;
-    HRSRC res = FindResourceW(module, name, RT_BITMAP);
-    if (!res) return nullptr;
-    const auto* p = static_cast<const BYTE*>(LockResource(LoadResource(module, res)));
-    DWORD size = SizeofResource(module, res);
-    if (!p || size < 40) return nullptr;
+    std::span<const BYTE> bytes = win::ResourceBytes(module, name, RT_BITMAP);
+    const BYTE* p = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size < 40) return nullptr;
     auto rd32 = [&](std::size_t o) {
         return static_cast<std::int32_t>(p[o] | (p[o + 1] << 8) | (p[o + 2] << 16) |
                                          (static_cast<std::uint32_t>(p[o + 3]) << 24));
@@ -210,7 +209,7 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
     long long absHeight = height < 0 ? -static_cast<long long>(height) : height;
     long long stride = ((static_cast<long long>(width) * bitCount + 31) / 32) * 4;
     if (width > 16384 || absHeight > 16384 ||
-        static_cast<long long>(headerSize) + stride * absHeight > size)
+        static_cast<long long>(headerSize) + stride * absHeight > static_cast<long long>(size))
         return nullptr;
     BITMAPINFO bi;
     bi.bmiHeader.biSize = 40;

@@ -1,7 +1,7 @@
 #pragma once
 // Device contexts, 32-bit DIB sections and solid brushes: as much GDI as composing a layered
 // window needs.
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/types.h"
 
 struct BITMAPINFOHEADER {
@@ -57,7 +57,7 @@ struct DibSection {
         int row = bottomUp ? height - 1 - y : y;
         return &pixels[static_cast<std::size_t>(row) * width + x];
     }
-    gdiplus::PixelImage ToPixelImage(int x, int y, int w, int h);
+    imaging::PixelImage ToPixelImage(int x, int y, int w, int h);
 };
 
 DibSection* FindBitmap(HGDIOBJ object);

@@ -1,7 +1,7 @@
 #include "platform/win/layered.h"
 
-#include "platform/backend/backend.h"
 #include "platform/win/api.h"
+#include "platform/win/desktop.h"
 #include "platform/win/window.h"
 
 BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint,
@@ -11,7 +11,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
     win::DibSection* bits = win::FindBitmap(win::SelectedBitmap(src));
     if (!bits || size->cx <= 0 || size->cy <= 0) return FALSE;
     POINT from = srcPoint ? *srcPoint : POINT{};
-    gdiplus::PixelImage picture = bits->ToPixelImage(from.x, from.y, size->cx, size->cy);
+    imaging::PixelImage picture = bits->ToPixelImage(from.x, from.y, size->cx, size->cy);
     // A constant alpha below 255 fades the whole picture.
     if (blend && blend->SourceConstantAlpha != 255) {
         unsigned k = blend->SourceConstantAlpha;
@@ -22,7 +22,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
         }
     }
     POINT at = dstPoint ? *dstPoint : POINT{w->rect.left, w->rect.top};
-    win::Desktop().PushLayeredPicture(hwnd, picture, at);
+    win::CurrentDesktop().PushLayeredPicture(hwnd, picture, at);
     return TRUE;
 }
 
@@ -32,7 +32,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE, DWORD flags) {
     if (flags & LWA_COLORKEY) {
         w->colorKey = key;
         w->hasColorKey = true;
-        win::Desktop().SetColorKey(hwnd, key);
+        win::CurrentDesktop().Sync(hwnd, win::kSyncColorKey);
     }
     return TRUE;
 }

@@ -2,8 +2,8 @@
 // dialogs.
 #include <deque>
 
-#include "platform/backend/backend.h"
 #include "platform/win/api.h"
+#include "platform/win/desktop.h"
 #include "platform/win/window.h"
 
 namespace win {
@@ -26,7 +26,7 @@ Queue& TheQueue() {
 void WaitForWork() {
     Queue& q = TheQueue();
     if (!q.posted.empty() || q.quitPending) return;
-    Desktop().WaitForEvents();
+    CurrentDesktop().WaitForEvents();
 }
 
 void ResetMessageQueue() {
@@ -120,7 +120,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     SendMessageW(hwnd, WM_CLOSE, 0, 0);
                     return 0;
                 case SC_MOVE:
-                    win::Desktop().BeginMoveDrag(hwnd);
+                    win::CurrentDesktop().BeginMoveDrag(hwnd);
                     return 0;
                 case SC_MINIMIZE:
                     ShowWindow(hwnd, SW_MINIMIZE);
@@ -135,12 +135,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETTEXT:
             w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-            win::Desktop().Sync(hwnd, win::kSyncText);
+            win::CurrentDesktop().Sync(hwnd, win::kSyncText);
             return TRUE;
         case WM_SETICON: {
             HICON old = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
             (wParam == ICON_BIG ? w->bigIcon : w->smallIcon) = reinterpret_cast<HICON>(lParam);
-            win::Desktop().Sync(hwnd, win::kSyncIcon);
+            win::CurrentDesktop().Sync(hwnd, win::kSyncIcon);
             return reinterpret_cast<LRESULT>(old);
         }
         case WM_ERASEBKGND:
@@ -158,7 +158,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             m.wParam = wParam;
             m.lParam = lParam;
             m.time = GetMessageTime();
-            win::Desktop().DeliverKey(hwnd, m);
+            win::CurrentDesktop().DeliverKey(hwnd, m);
             return 0;
         }
         default:
@@ -174,10 +174,9 @@ LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                          reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
             return 0;
         case DM_GETDEFID: {
-            for (HWND h : win::AllWindows()) {
+            for (HWND h : win::ChildWindows(hwnd)) {
                 win::Window* c = win::FindWindowRecord(h);
-                if (c->parent == hwnd && (c->style & WS_CHILD) && c->className == L"Button" &&
-                    (c->style & 0x0F) == BS_DEFPUSHBUTTON)
+                if (c->className == L"Button" && (c->style & 0x0F) == BS_DEFPUSHBUTTON)
                     return MAKEWPARAM(static_cast<WORD>(c->id), 0x534B);  // DC_HASDEFID
             }
             return 0;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/win/api.h"
+#include "platform/win/ascii_case.h"
 #include "platform/win/layered.h"
 #include "platform/win/resource_table.h"
 #include "platform/win/text_encoding.h"
@@ -50,16 +51,10 @@ HMODULE User32Module() {
     return reinterpret_cast<HMODULE>(0x7E0000);
 }
 
-std::wstring Upper(std::wstring s) {
-    for (auto& c : s)
-        if (c >= L'a' && c <= L'z') c = c - L'a' + L'A';
-    return s;
-}
-
-// Integer resource types we carry under a name.
+// Integer resource types we carry under a name. Names match in any ASCII letter case.
 std::wstring TypeName(LPCWSTR type) {
     if (!type) return L"";
-    if (!IS_INTRESOURCE(type)) return Upper(type);
+    if (!IS_INTRESOURCE(type)) return type;
     switch (reinterpret_cast<std::uintptr_t>(type)) {
         case 2:
             return L"#BITMAP";
@@ -80,9 +75,19 @@ std::optional<unsigned> IdOf(LPCWSTR name) {
 
 }  // namespace
 
+std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    HRSRC res = FindResourceW(module, name, type);
+    if (!res) return {};
+    HGLOBAL loaded = LoadResource(module, res);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(loaded));
+    const DWORD size = SizeofResource(module, res);
+    if (loaded) FreeResource(loaded);
+    if (!bytes) return {};
+    return {bytes, size};
+}
+
 void AddResource(unsigned id, const std::wstring& type, std::vector<std::uint8_t> bytes) {
-    std::wstring t = type == L"#BITMAP" ? type : Upper(type);
-    State().added.push_back({id, t, std::move(bytes)});
+    State().added.push_back({id, type, std::move(bytes)});
 }
 
 void RemoveAddedResources() {
@@ -113,7 +118,7 @@ void SetModulePathForTesting(const std::wstring& path) {
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
     if (!name) return win::ExecutableModule();
-    return win::Upper(name) == L"USER32.DLL" ? win::User32Module() : nullptr;
+    return win::SameAsciiName(name, L"user32.dll") ? win::User32Module() : nullptr;
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
@@ -149,14 +154,14 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
     std::size_t size = 0;
     bool found = false;
     for (auto& r : win::State().added)
-        if (r.id == *id && r.type == t) {
+        if (r.id == *id && win::SameAsciiName(r.type, t)) {
             data = r.bytes.data();
             size = r.bytes.size();
             found = true;
         }
     for (std::size_t i = 0; !found && i < win::kEmbeddedResourceCount; ++i) {
         const auto& r = win::kEmbeddedResources[i];
-        if (r.id == *id && win::Upper(r.type) == t) {
+        if (r.id == *id && win::SameAsciiName(r.type, t)) {
             data = r.begin;
             size = static_cast<std::size_t>(r.end - r.begin);
             found = true;

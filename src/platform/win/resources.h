@@ -1,6 +1,7 @@
 #pragma once
 // Resources of the executable, and the module functions that find and load them.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ FARPROC GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
 
 namespace win {
+
+// The bytes of a resource (find, load, lock, size, free), or an empty span when it is missing.
+// Resources live as long as the module, so the bytes stay valid after the resource is freed.
+std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type);
 
 // Adds a resource to the executable's table at run time (tests use it for odd data).
 void AddResource(unsigned id, const std::wstring& type, std::vector<std::uint8_t> bytes);

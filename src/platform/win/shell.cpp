@@ -3,9 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "platform/backend/backend.h"
-#include "platform/gdiplus/ico_decoder.h"
+#include "platform/imaging/ico_decoder.h"
 #include "platform/win/api.h"
+#include "platform/win/desktop.h"
 #include "platform/win/resources.h"
 
 namespace win {
@@ -22,7 +22,7 @@ struct TrayEntry {
 
 struct ShellState {
     std::map<unsigned, HICON> iconsById;
-    std::map<std::uintptr_t, gdiplus::PixelImage> icons;
+    std::map<std::uintptr_t, imaging::PixelImage> icons;
     std::uintptr_t nextIcon = 0x40000;
     std::optional<TrayEntry> tray;  // the system shows one icon at a time
 };
@@ -36,14 +36,14 @@ ShellState& State() {
 constexpr int kIconSize = 48;
 
 void ShowTray(const TrayEntry& e) {
-    const gdiplus::PixelImage* image = IconImage(e.icon);
-    static const gdiplus::PixelImage kEmpty;
-    Desktop().TrayAdd(e.owner, e.id, image ? *image : kEmpty, e.tip);
+    const imaging::PixelImage* image = IconImage(e.icon);
+    static const imaging::PixelImage kEmpty;
+    CurrentDesktop().TrayAdd(e.owner, e.id, image ? *image : kEmpty, e.tip);
 }
 
 }  // namespace
 
-const gdiplus::PixelImage* IconImage(HICON icon) {
+const imaging::PixelImage* IconImage(HICON icon) {
     auto it = State().icons.find(reinterpret_cast<std::uintptr_t>(icon));
     return it == State().icons.end() ? nullptr : &it->second;
 }
@@ -54,12 +54,8 @@ void TrayIconActivated(HWND owner, UINT id) {
     PostMessageW(owner, tray->callbackMessage, id, WM_LBUTTONUP);
 }
 
-void TrayHostRestarted() {
-    if (State().tray) ShowTray(*State().tray);
-}
-
 bool TrayIconShown(HWND owner) {
-    return State().tray && State().tray->owner == owner && Desktop().TrayShown();
+    return State().tray && State().tray->owner == owner && CurrentDesktop().TrayShown();
 }
 
 }  // namespace win
@@ -70,15 +66,11 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
     auto& state = win::State();
     // Resource icons are shared: every load of one id gives the same handle.
     if (auto it = state.iconsById.find(id); it != state.iconsById.end()) return it->second;
-    HRSRC res = FindResourceW(module, name, RT_GROUP_ICON);
-    if (!res) return nullptr;
-    HGLOBAL loaded = LoadResource(module, res);
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    gdiplus::PixelImage image;
-    bool ok =
-        bytes && gdiplus::DecodeIco(bytes, SizeofResource(module, res), win::kIconSize, image);
-    FreeResource(loaded);
-    if (!ok) return nullptr;
+    std::span<const BYTE> bytes = win::ResourceBytes(module, name, RT_GROUP_ICON);
+    imaging::PixelImage image;
+    if (bytes.empty() ||
+        !imaging::DecodeIco(bytes.data(), bytes.size(), win::kIconSize, image))
+        return nullptr;
     auto h = state.nextIcon++;
     state.icons.emplace(h, std::move(image));
     HICON icon = reinterpret_cast<HICON>(h);
@@ -93,7 +85,7 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         if (!IsWindow(data->hWnd)) return FALSE;
         if (tray && tray->owner == data->hWnd && tray->id == data->uID) return FALSE;
         // One icon for the process: a newer owner takes the place of an older one.
-        if (tray) win::Desktop().TrayRemove(tray->owner, tray->id);
+        if (tray) win::CurrentDesktop().TrayRemove(tray->owner, tray->id);
         win::TrayEntry e{data->hWnd,
                          data->uID,
                          data->uCallbackMessage,
@@ -106,7 +98,7 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     }
     if (message == NIM_DELETE) {
         if (!tray || tray->owner != data->hWnd || tray->id != data->uID) return FALSE;
-        win::Desktop().TrayRemove(tray->owner, tray->id);
+        win::CurrentDesktop().TrayRemove(tray->owner, tray->id);
         tray.reset();
         return TRUE;
     }
@@ -118,11 +110,11 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int)
     auto fail = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(2));
     if (!file || !*file) return fail;
     if (verb && std::wstring(verb) != L"open") return fail;
-    return win::Desktop().OpenUri(file)
+    return win::CurrentDesktop().OpenUri(file)
                ? reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42))
                : fail;
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return win::Desktop().MessageBox(owner, text ? text : L"", caption ? caption : L"", type);
+    return win::CurrentDesktop().MessageBox(owner, text ? text : L"", caption ? caption : L"", type);
 }

@@ -2,7 +2,7 @@
 // Icons, the notification-area (tray) icon, question boxes and opening addresses.
 #include <string>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/win/types.h"
 
 struct NOTIFYICONDATAW {
@@ -31,12 +31,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 namespace win {
 
 // The pixels behind an icon handle, or null.
-const gdiplus::PixelImage* IconImage(HICON icon);
+const imaging::PixelImage* IconImage(HICON icon);
 // The desktop reports a left-button activation of a tray icon; it reaches the owner as its
 // callback message, as a release of the left button would.
 void TrayIconActivated(HWND owner, UINT id);
-// The tray host came back: icons that were added are shown again.
-void TrayHostRestarted();
 // True when an icon of `owner` is in the tray and a tray host really shows it.
 bool TrayIconShown(HWND owner);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/backend/backend.h"
 #include "platform/win/api.h"
+#include "platform/win/desktop.h"
 
 namespace win {
 namespace {
@@ -31,7 +31,7 @@ bool IsTopLevel(const Window& w) {
 
 RECT Insets(const Window& w) {
     if (!IsTopLevel(w)) return RECT{};
-    return Desktop().FrameInsets(w.style, w.exStyle);
+    return CurrentDesktop().FrameInsets(w.style, w.exStyle);
 }
 
 RECT ClientOf(const Window& w) {
@@ -69,7 +69,7 @@ void Place(HWND hwnd, const RECT& r) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return;
     w->rect = r;
-    Desktop().Sync(hwnd, kSyncGeometry | kSyncVisibility);
+    CurrentDesktop().Sync(hwnd, kSyncGeometry | kSyncVisibility);
     NotifyMove(hwnd);
     NotifySize(hwnd);
 }
@@ -81,19 +81,12 @@ std::vector<HWND> OwnedWindows(HWND owner) {
     return result;
 }
 
-std::vector<HWND> ChildWindows(HWND parent) {
-    std::vector<HWND> result;
-    for (auto& [key, w] : Table().windows)
-        if (w.parent == parent && !w.destroying) result.push_back(w.handle);
-    return result;
-}
-
 void HideOwnedForMinimize(HWND owner) {
     for (HWND h : OwnedWindows(owner)) {
         Window* o = FindWindowRecord(h);
         if (o && (o->style & WS_VISIBLE)) {
             o->hiddenByOwner = true;
-            Desktop().Sync(h, kSyncVisibility);
+            CurrentDesktop().Sync(h, kSyncVisibility);
         }
     }
 }
@@ -106,7 +99,7 @@ void ShowOwnedAfterRestore(HWND owner) {
         if (o->style & WS_MINIMIZE)
             ShowWindow(h, SW_RESTORE);
         else
-            Desktop().Sync(h, kSyncVisibility);
+            CurrentDesktop().Sync(h, kSyncVisibility);
     }
 }
 
@@ -116,6 +109,15 @@ Window* FindWindowRecord(HWND hwnd) {
     auto& t = Table().windows;
     auto it = t.find(reinterpret_cast<std::uintptr_t>(hwnd));
     return it == t.end() ? nullptr : &it->second;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> result;
+    if (!parent) return result;
+    for (auto& [key, w] : Table().windows)
+        if (w.parent == parent && (w.style & WS_CHILD) && !w.destroying)
+            result.push_back(w.handle);
+    return result;
 }
 
 std::vector<HWND> AllWindows() {
@@ -131,8 +133,8 @@ RECT ClientRectOnScreen(HWND hwnd) {
 
 RECT MaximizedRect(DWORD style) {
     // A window without a caption covers the whole screen when maximised, panels included.
-    if ((style & WS_CAPTION) == WS_CAPTION) return Desktop().WorkArea();
-    return Desktop().ScreenRect();
+    if ((style & WS_CAPTION) == WS_CAPTION) return CurrentDesktop().WorkArea();
+    return CurrentDesktop().ScreenRect();
 }
 
 void DesktopMovedWindow(HWND hwnd, const RECT& r) {
@@ -207,7 +209,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     if (!FindWindowRecord(hwnd)) return nullptr;
-    win::Desktop().Realize(hwnd);
+    win::CurrentDesktop().Realize(hwnd);
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
@@ -220,13 +222,13 @@ BOOL DestroyWindow(HWND hwnd) {
     w = FindWindowRecord(hwnd);
     if (w->style & WS_VISIBLE) {
         w->style &= ~WS_VISIBLE;
-        win::Desktop().Sync(hwnd, win::kSyncVisibility);
+        win::CurrentDesktop().Sync(hwnd, win::kSyncVisibility);
     }
     if (win::Table().focus == hwnd) win::Table().focus = nullptr;
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     for (HWND child : win::ChildWindows(hwnd)) DestroyWindow(child);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
-    win::Desktop().Unrealize(hwnd);
+    win::CurrentDesktop().Unrealize(hwnd);
     win::Table().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
     return TRUE;
 }
@@ -283,7 +285,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
     BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
-    auto& desktop = win::Desktop();
+    auto& desktop = win::CurrentDesktop();
     switch (command) {
         case SW_HIDE:
             w->style &= ~WS_VISIBLE;
@@ -365,11 +367,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         r.bottom = r.top + std::max(0, cy);
     }
     target = r;
-    if (!(flags & SWP_NOZORDER)) win::Desktop().Sync(hwnd, win::kSyncZOrder);
+    if (!(flags & SWP_NOZORDER)) win::CurrentDesktop().Sync(hwnd, win::kSyncZOrder);
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     if (!FindWindowRecord(hwnd)) return TRUE;
-    win::Desktop().Sync(
+    win::CurrentDesktop().Sync(
         hwnd, win::kSyncGeometry | ((flags & SWP_FRAMECHANGED) ? unsigned{win::kSyncStyle} : 0u));
     if (!(flags & SWP_NOMOVE)) win::NotifyMove(hwnd);
     if (!(flags & SWP_NOSIZE)) win::NotifySize(hwnd);
@@ -382,7 +384,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 
 BOOL BringWindowToTop(HWND hwnd) {
     if (!FindWindowRecord(hwnd)) return FALSE;
-    win::Desktop().Sync(hwnd, win::kSyncZOrder);
+    win::CurrentDesktop().Sync(hwnd, win::kSyncZOrder);
     return TRUE;
 }
 
@@ -429,10 +431,10 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
         // The show state stays what showing made it.
         constexpr DWORD kShowBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
         w->style = (w->style & kShowBits) | (v & ~kShowBits);
-        win::Desktop().Sync(hwnd, win::kSyncStyle);
+        win::CurrentDesktop().Sync(hwnd, win::kSyncStyle);
     } else if (index == GWL_EXSTYLE) {
         w->exStyle = v;
-        win::Desktop().Sync(hwnd, win::kSyncStyle);
+        win::CurrentDesktop().Sync(hwnd, win::kSyncStyle);
     }
     return old;
 }
@@ -476,7 +478,7 @@ BOOL UpdateWindow(HWND hwnd) {
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
     if (!rect) return FALSE;
-    RECT in = (style & WS_CHILD) ? RECT{} : win::Desktop().FrameInsets(style, 0);
+    RECT in = (style & WS_CHILD) ? RECT{} : win::CurrentDesktop().FrameInsets(style, 0);
     rect->left -= in.left;
     rect->top -= in.top;
     rect->right += in.right;
@@ -485,7 +487,7 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
 }
 
 int GetSystemMetrics(int index) {
-    auto& desktop = win::Desktop();
+    auto& desktop = win::CurrentDesktop();
     RECT screen = desktop.ScreenRect();
     switch (index) {
         case SM_CXSCREEN:
@@ -507,6 +509,6 @@ int GetSystemMetrics(int index) {
 
 BOOL SystemParametersInfoW(UINT action, UINT, LPVOID out, UINT) {
     if (action != SPI_GETWORKAREA || !out) return FALSE;
-    *static_cast<RECT*>(out) = win::Desktop().WorkArea();
+    *static_cast<RECT*>(out) = win::CurrentDesktop().WorkArea();
     return TRUE;
 }

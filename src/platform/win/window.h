@@ -1,6 +1,6 @@
 #pragma once
 // The core's model of every window: what the system reads and writes through the window
-// functions. A backend realises the windows that must be seen from this model.
+// functions. A desktop realises the windows that must be seen from this model.
 #include <string>
 #include <vector>
 
@@ -36,6 +36,9 @@ struct Window {
 Window* FindWindowRecord(HWND hwnd);
 // All live windows in creation order.
 std::vector<HWND> AllWindows();
+// The child windows of `parent` (not those of its children), in creation order, without those
+// being destroyed.
+std::vector<HWND> ChildWindows(HWND parent);
 
 // Reports from the desktop: the user or the window manager did something to a window.
 void DesktopMovedWindow(HWND hwnd, const RECT& windowRect);

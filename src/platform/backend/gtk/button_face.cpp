@@ -15,11 +15,11 @@ void ButtonFace::DropCache() {
     }
 }
 
-void ButtonFace::SetImages(const gdiplus::PixelImage* normal, const gdiplus::PixelImage* hot) {
-    const gdiplus::PixelImage* from[2] = {normal, hot};
+void ButtonFace::SetImages(const imaging::PixelImage* normal, const imaging::PixelImage* hot) {
+    const imaging::PixelImage* from[2] = {normal, hot};
     for (int i = 0; i < 2; ++i) {
         has_[i] = from[i] != nullptr;
-        images_[i] = from[i] ? *from[i] : gdiplus::PixelImage{};
+        images_[i] = from[i] ? *from[i] : imaging::PixelImage{};
     }
     DropCache();
 }
@@ -46,12 +46,8 @@ void ButtonFace::Origin(int width, int height, cairo_surface_t* face, int* x, in
 
 namespace {
 
-HWND Hwnd(gpointer data) {
-    return static_cast<HWND>(data);
-}
-
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
-    ButtonFace* face = FindButtonFace(Hwnd(data));
+    ButtonFace* face = FindButtonFace(HandleOf(data));
     cairo_surface_t* s = face ? face->Current() : nullptr;
     // Where the picture does not reach, nothing is drawn: the parent's background shows.
     if (!s) return TRUE;
@@ -70,7 +66,7 @@ void OnRealize(GtkWidget* widget, gpointer) {
 }
 
 gboolean OnCrossing(GtkWidget* widget, GdkEventCrossing* event, gpointer data) {
-    const HWND hwnd = Hwnd(data);
+    const HWND hwnd = HandleOf(data);
     ButtonFace* face = FindButtonFace(hwnd);
     if (!face || event->detail == GDK_NOTIFY_INFERIOR) return TRUE;
     const bool inside = event->type == GDK_ENTER_NOTIFY;
@@ -83,13 +79,13 @@ gboolean OnCrossing(GtkWidget* widget, GdkEventCrossing* event, gpointer data) {
 }
 
 gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    ButtonFace* face = FindButtonFace(Hwnd(data));
+    ButtonFace* face = FindButtonFace(HandleOf(data));
     if (face && event->type == GDK_BUTTON_PRESS && event->button == 1) face->pressed = true;
     return TRUE;
 }
 
 gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data) {
-    const HWND hwnd = Hwnd(data);
+    const HWND hwnd = HandleOf(data);
     ButtonFace* face = FindButtonFace(hwnd);
     if (!face || event->button != 1) return TRUE;
     const bool wasPressed = face->pressed;
@@ -111,7 +107,7 @@ GtkWidget* CreateFaceButton(HWND hwnd) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
-    const gpointer data = static_cast<gpointer>(hwnd);
+    const gpointer data = HandleData(hwnd);
     g_signal_connect(area, "draw", G_CALLBACK(OnDraw), data);
     g_signal_connect(area, "realize", G_CALLBACK(OnRealize), data);
     g_signal_connect(area, "enter-notify-event", G_CALLBACK(OnCrossing), data);

@@ -2,12 +2,9 @@
 // Image buttons ("MfcButton" windows): a face drawn from a normal and a hot picture, a hand
 // cursor, and a left click reported to the parent as BN_CLICKED.
 
-#include "platform/backend/gtk/layered_surface.h"
-#include "platform/gdiplus/pixel_image.h"
-#include "platform/win/types.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/pictures.h"
+#include "platform/imaging/pixel_image.h"
 
 namespace gtkdesk {
 
@@ -19,7 +16,7 @@ class ButtonFace {
     ButtonFace& operator=(const ButtonFace&) = delete;
 
     // Copies the pictures: the caller's may go away.
-    void SetImages(const gdiplus::PixelImage* normal, const gdiplus::PixelImage* hot);
+    void SetImages(const imaging::PixelImage* normal, const imaging::PixelImage* hot);
     // Pixels of the window's key colour are see-through in the face.
     void SetKey(KeyPixel key);
     // The picture for the current state (hot while the pointer is inside, when there is one).
@@ -32,7 +29,7 @@ class ButtonFace {
 
   private:
     void DropCache();
-    gdiplus::PixelImage images_[2];
+    imaging::PixelImage images_[2];
     bool has_[2] = {false, false};
     KeyPixel key_;
     cairo_surface_t* cache_[2] = {nullptr, nullptr};

@@ -1,24 +1,22 @@
 #pragma once
 // The real desktop: GTK 3 and WebKitGTK on X11. It realises the core's windows as native ones,
-// follows the core's model on every Sync, and turns native input into core messages.
-
-#include <array>
-#include <deque>
-#include <map>
+// follows the core's model on every Sync, and turns native input into core messages. The parts
+// live beside it: the key bridge, the window-manager synchronisation, the layered surfaces and
+// input shapes, the web views, image buttons, the tray icon and the question box.
 #include <memory>
-#include <set>
 
-#include "platform/backend/backend.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/key_bridge.h"
+#include "platform/backend/gtk/layered_surface.h"
+#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/wm_sync.h"
+#include "platform/win/desktop.h"
 
 namespace gtkdesk {
 
 class TrayIcon;
-struct Native;
 
-class GtkDesktop : public win::Backend {
+class GtkDesktop : public win::Desktop {
   public:
     GtkDesktop();  // needs gtk_init; becomes the desktop
     ~GtkDesktop() override;
@@ -32,16 +30,15 @@ class GtkDesktop : public win::Backend {
     void Sync(HWND hwnd, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
-    void PushLayeredPicture(HWND hwnd, const win::PixelImage& picture, POINT dst) override;
-    void SetColorKey(HWND hwnd, COLORREF key) override;
+    void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
-    void SetButtonFace(HWND button, const win::PixelImage* normal,
-                       const win::PixelImage* hot) override;
+    void SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                       const imaging::PixelImage* hot) override;
     void WebViewNavigate(HWND view, const std::wstring& url) override;
     void WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) override;
     void WebViewSetSilent(HWND view, bool silent) override;
     void WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>& methods) override;
-    void TrayAdd(HWND owner, UINT id, const win::PixelImage& icon,
+    void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                  const std::wstring& tip) override;
     void TrayRemove(HWND owner, UINT id) override;
     bool TrayShown() override;
@@ -49,10 +46,6 @@ class GtkDesktop : public win::Backend {
                    UINT type) override;
     bool OpenUri(const std::wstring& uri) override;
     void WaitForEvents() override;
-
-    // The native side of a core window, or null once it is gone.
-    Native* Find(HWND hwnd);
-    static GtkDesktop* Instance();
 
   private:
     friend struct Signals;
@@ -63,37 +56,13 @@ class GtkDesktop : public win::Backend {
     void SyncChild(Native& n, unsigned flags);
     void ApplyPlacement(Native& n);
     void RaiseOwnedWindows(HWND owner);
-    void MoveResize(Native& n, const RECT& rect);
     void ApplyIcon(Native& n);
-    Native* ToplevelOf(HWND hwnd);
-    void ScheduleShape(Native& top);
-    void ApplyInputShape(Native& top);
-    cairo_region_t* InputRegion(Native& top);
-    void ScheduleRecheck(Native& n, guint delayMs);
-    void Recheck(HWND hwnd);
-    bool NativeFrameRect(Native& n, RECT* rect);
-    void ReportGeometry(HWND hwnd, const RECT& actual);
-    void ReportPlacement(HWND hwnd, GdkWindowState state);
-    void MeasureFrame(Native& n);
-    HWND KeyTarget(Native& top);
-    gboolean OnKey(Native& top, GdkEventKey* event);
-    unsigned StoreKeyEvent(GdkEventKey* event);
 
-    std::map<HWND, std::unique_ptr<Native>> natives_;
-    RECT frameInsets_{1, 24, 1, 1};  // until a decorated window was measured
-    bool frameMeasured_ = false;
-    std::array<GdkEvent*, 256> keyEvents_{};
-    unsigned nextKeySerial_ = 0;
-    std::set<guint16> keysDown_;  // hardware codes, to tell auto-repeat
-    bool deliveringKey_ = false;
-    struct KeySignature {
-        GdkEventType type;
-        guint32 time;
-        guint16 keycode;
-        bool operator==(const KeySignature&) const = default;
-    };
-    std::deque<KeySignature> handedOver_;  // keys given to web views, which may send them back
-    GdkEvent* lastPress_ = nullptr;        // the press a move drag starts from
+    NativeTable natives_;
+    KeyBridge keys_{natives_};
+    WindowManagerSync wm_{natives_};
+    LayeredSurfaces surfaces_{natives_};
+    GdkEvent* lastPress_ = nullptr;  // the press a move drag starts from
     std::unique_ptr<TrayIcon> tray_;
     HWND trayOwner_ = nullptr;
     UINT trayId_ = 0;

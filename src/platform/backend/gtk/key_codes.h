@@ -1,10 +1,7 @@
 #pragma once
 // GDK key events as the virtual-key codes the core's key messages carry.
 
-#include "platform/win/types.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gdk/gdk.h>
+#include "platform/backend/gtk/gtk.h"
 
 namespace gtkdesk {
 

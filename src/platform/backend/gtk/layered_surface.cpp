@@ -1,87 +1,124 @@
 #include "platform/backend/gtk/layered_surface.h"
 
-#include <algorithm>
-#include <cstring>
+#include "platform/backend/gtk/pictures.h"
+#include "platform/backend/gtk/workarounds.h"
+#include "platform/win/constants.h"
+#include "platform/win/window.h"
 
 namespace gtkdesk {
+namespace {
 
-KeyPixel KeyPixelOf(bool hasKey, COLORREF key) {
-    if (!hasKey) return {};
-    return {true, 0xFF000000u | (uint32_t{GetRValue(key)} << 16) | (uint32_t{GetGValue(key)} << 8) |
-                      GetBValue(key)};
+// The one instance, for the idle shape updates (a record's source ends with the record).
+LayeredSurfaces* g_surfaces = nullptr;
+
+}  // namespace
+
+LayeredSurfaces::LayeredSurfaces(NativeTable& natives) : natives_(natives) {
+    g_surfaces = this;
 }
 
-cairo_surface_t* SurfaceFromImage(const gdiplus::PixelImage& image, KeyPixel key) {
-    const int w = image.width, h = image.height;
-    if (w <= 0 || h <= 0 || image.pixels.size() < static_cast<size_t>(w) * h) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    cairo_surface_flush(s);
-    // ARGB32 is premultiplied native-endian 0xAARRGGBB: the same layout, row by row.
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        std::memcpy(row, image.pixels.data() + static_cast<size_t>(y) * w, sizeof(uint32_t) * w);
-        if (key.active)
-            for (int x = 0; x < w; ++x)
-                if (row[x] == key.value) row[x] = 0;
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
+LayeredSurfaces::~LayeredSurfaces() {
+    if (g_surfaces == this) g_surfaces = nullptr;
 }
 
-void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int dy) {
-    if (!surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface);
-    const int h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<cairo_rectangle_int_t> rects;
-    std::vector<std::pair<int, int>> runs, previous;
-    size_t previousFirst = 0;  // index in `rects` of the previous row's rectangles
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        runs.clear();
-        for (int x = 0; x < w;) {
-            while (x < w && (row[x] >> 24) == 0) ++x;
-            const int start = x;
-            while (x < w && (row[x] >> 24) != 0) ++x;
-            if (x > start) runs.emplace_back(start, x);
-        }
-        if (!runs.empty() && runs == previous) {
-            for (size_t i = previousFirst; i < rects.size(); ++i) ++rects[i].height;
-            continue;
-        }
-        previousFirst = rects.size();
-        for (auto [a, b] : runs) rects.push_back({a + dx, y + dy, b - a, 1});
-        previous = runs;
-    }
-    if (rects.empty()) return;
-    cairo_region_t* part =
-        cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
-    cairo_region_union(region, part);
-    cairo_region_destroy(part);
+bool LayeredSurfaces::SetPicture(Native& top, const imaging::PixelImage& picture) {
+    cairo_surface_t* surface = SurfaceFromImage(picture);
+    if (!surface) return false;
+    if (top.picture) cairo_surface_destroy(top.picture);
+    top.picture = surface;
+    return true;
 }
 
-std::vector<uint32_t> Unpremultiplied(const gdiplus::PixelImage& image) {
-    std::vector<uint32_t> out;
-    out.reserve(image.pixels.size());
-    for (uint32_t p : image.pixels) {
-        const uint32_t a = p >> 24;
-        if (a == 0 || a == 255) {
-            out.push_back(a == 0 ? 0 : p);
-            continue;
+void LayeredSurfaces::ApplyColorKey(Native& top) {
+    win::Window* w = win::FindWindowRecord(top.hwnd);
+    if (!w || !w->hasColorKey) return;
+    top.hasKey = true;
+    top.key = w->colorKey;
+    for (Native* c : natives_.ControlsOf(top.hwnd))
+        if (c->face) {
+            c->face->SetKey(KeyPixelOf(true, top.key));
+            gtk_widget_queue_draw(c->widget);
         }
-        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-        out.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) |
-                      un(p & 0xFF));
+    ScheduleShape(top);
+    gtk_widget_queue_draw(top.widget);
+}
+
+void LayeredSurfaces::Paint(Native& top, cairo_t* cr) {
+    win::Window* w = win::FindWindowRecord(top.hwnd);
+    if (!w) return;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (top.picture) {
+        cairo_set_source_surface(cr, top.picture, 0, 0);
+    } else if (top.hasKey || (w->exStyle & WS_EX_LAYERED)) {
+        // Key-coloured background (and a layered window with nothing pushed) is see-through.
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    } else {
+        cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
     }
-    return out;
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void LayeredSurfaces::ScheduleShape(Native& top) {
+    if (top.kind != Kind::Toplevel || top.shapeSource) return;
+    top.shapeSource = g_idle_add(ShapeSource, HandleData(top.hwnd));
+}
+
+gboolean LayeredSurfaces::ShapeSource(gpointer data) {
+    Native* n = g_surfaces ? g_surfaces->natives_.Find(HandleOf(data)) : nullptr;
+    if (n) {
+        n->shapeSource = 0;
+        g_surfaces->ApplyShape(*n);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+cairo_region_t* LayeredSurfaces::InputRegion(Native& top) {
+    win::Window* w = win::FindWindowRecord(top.hwnd);
+    if (!w) return nullptr;
+    if (top.picture) {
+        cairo_region_t* region = cairo_region_create();
+        AddOpaqueArea(region, top.picture, 0, 0);
+        return region;
+    }
+    if (!top.hasKey) {
+        // A layered window with nothing pushed yet shows nothing and takes no clicks.
+        return (w->exStyle & WS_EX_LAYERED) ? cairo_region_create() : nullptr;
+    }
+    // A keyed window takes clicks only where its controls are seen.
+    cairo_region_t* region = cairo_region_create();
+    for (Native* c : natives_.ControlsOf(top.hwnd)) {
+        if (!c->widget || !gtk_widget_get_visible(c->widget)) continue;
+        int x = 0, y = 0;
+        gtk_container_child_get(GTK_CONTAINER(top.fixed), c->widget, "x", &x, "y", &y, nullptr);
+        int width = 0, height = 0;
+        gtk_widget_get_size_request(c->widget, &width, &height);
+        cairo_surface_t* face = c->face ? c->face->Current() : nullptr;
+        if (face) {
+            int fx, fy;
+            c->face->Origin(width, height, face, &fx, &fy);
+            cairo_region_t* part = cairo_region_create();
+            AddOpaqueArea(part, face, x + fx, y + fy);
+            const cairo_rectangle_int_t bounds{x, y, width, height};
+            cairo_region_intersect_rectangle(part, &bounds);
+            cairo_region_union(region, part);
+            cairo_region_destroy(part);
+        } else if (!c->face) {
+            const cairo_rectangle_int_t r{x, y, width, height};
+            cairo_region_union_rectangle(region, &r);
+        }
+    }
+    return region;
+}
+
+void LayeredSurfaces::ApplyShape(Native& top) {
+    if (top.kind != Kind::Toplevel || !top.mapped) return;
+    GdkWindow* gw = gtk_widget_get_window(top.widget);
+    if (!gw) return;
+    cairo_region_t* region = InputRegion(top);
+    workaround::SetInputShape(gw, region);
+    if (region) cairo_region_destroy(region);
 }
 
 }  // namespace gtkdesk

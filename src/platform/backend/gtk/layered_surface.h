@@ -1,33 +1,37 @@
 #pragma once
-// Pictures of the core (premultiplied 0xAARRGGBB rows) as cairo surfaces, and the input shapes
-// that follow their alpha, so that see-through pixels also let clicks through.
-
-#include <cstdint>
-#include <vector>
-
-#include "platform/gdiplus/pixel_image.h"
-#include "platform/win/types.h"
-
-#include <cairo.h>
+// What a toplevel shows of itself and where it takes clicks: the premultiplied picture of a
+// layered window (alpha-0 pixels see-through and click-through), the colour key of a keyed
+// window (key-coloured pixels likewise, its controls taking clicks where they are seen), and
+// the input shape that follows either.
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/native.h"
+#include "platform/imaging/pixel_image.h"
 
 namespace gtkdesk {
 
-// A colour key as the pixel value it matches exactly: opaque, in 0xAARRGGBB.
-struct KeyPixel {
-    bool active = false;
-    uint32_t value = 0;
+class LayeredSurfaces {
+  public:
+    explicit LayeredSurfaces(NativeTable& natives);
+    ~LayeredSurfaces();
+    LayeredSurfaces(const LayeredSurfaces&) = delete;
+    LayeredSurfaces& operator=(const LayeredSurfaces&) = delete;
+
+    // The toplevel's new picture; false for an empty one (the old one stays).
+    bool SetPicture(Native& top, const imaging::PixelImage& picture);
+    // The toplevel's colour key from the model, passed on to its image buttons.
+    void ApplyColorKey(Native& top);
+    // Paints the toplevel's background: its picture, see-through, or the dialog colour.
+    void Paint(Native& top, cairo_t* cr);
+
+    // The input shape now, or when the main loop is next idle (after its controls changed).
+    void ApplyShape(Native& top);
+    void ScheduleShape(Native& top);
+
+  private:
+    static gboolean ShapeSource(gpointer data);
+    cairo_region_t* InputRegion(Native& top);
+
+    NativeTable& natives_;
 };
-KeyPixel KeyPixelOf(bool hasKey, COLORREF key);
-
-// A new ARGB32 image surface holding `image`; pixels equal to `key` become fully transparent.
-// Null for an empty image. The caller owns the surface.
-cairo_surface_t* SurfaceFromImage(const gdiplus::PixelImage& image, KeyPixel key = {});
-
-// The pixels of an ARGB32 surface that are not see-through (alpha > 0), offset by (dx, dy), added
-// to `region`. Rows with the same runs are merged, so a large picture gives few rectangles.
-void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int dy);
-
-// Straight (not premultiplied) 0xAARRGGBB pixels, as icon consumers want them.
-std::vector<uint32_t> Unpremultiplied(const gdiplus::PixelImage& image);
 
 }  // namespace gtkdesk

@@ -3,10 +3,7 @@
 
 #include <string>
 
-#include "platform/win/types.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
+#include "platform/backend/gtk/gtk.h"
 
 namespace gtkdesk {
 

@@ -1,12 +1,14 @@
 #include "platform/backend/gtk/tray_icon.h"
 
-#include <gio/gio.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+#include "platform/backend/gtk/gtk.h"
+#include "platform/backend/gtk/pictures.h"
+#include "platform/backend/gtk/workarounds.h"
 
 namespace gtkdesk {
 namespace {
@@ -197,7 +199,8 @@ struct TrayIcon::Impl : std::enable_shared_from_this<TrayIcon::Impl> {
     bool wanted = false;
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixmapBE;  // ARGB32 in network byte order, as the SNI wants it
+    std::vector<uint32_t> argb;     // straight 0xAARRGGBB, width * height of them
+    std::vector<uint8_t> pixmapBE;  // the same in network byte order, as the SNI wants it
     std::string title;
 
     GCancellable* cancel = nullptr;
@@ -259,25 +262,12 @@ struct TrayIcon::Impl : std::enable_shared_from_this<TrayIcon::Impl> {
     }
 
     GdkPixbuf* MakePixbuf() const {
-        if (pixmapBE.empty()) {
-            GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
-            gdk_pixbuf_fill(pb, 0);
-            return pb;
+        if (argb.empty()) {
+            // No picture: a small transparent one keeps the icon's place.
+            static const std::vector<uint32_t> kClear(16 * 16, 0);
+            return PixbufFromArgb(16, 16, kClear.data());
         }
-        GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-        const int stride = gdk_pixbuf_get_rowstride(pb);
-        guchar* dst = gdk_pixbuf_get_pixels(pb);
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* src = pixmapBE.data() + static_cast<size_t>(y) * width * 4;
-            guchar* row = dst + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x) {
-                row[x * 4 + 0] = src[x * 4 + 1];
-                row[x * 4 + 1] = src[x * 4 + 2];
-                row[x * 4 + 2] = src[x * 4 + 3];
-                row[x * 4 + 3] = src[x * 4 + 0];
-            }
-        }
-        return pb;
+        return PixbufFromArgb(width, height, argb.data());
     }
 
     // Activation runs from an idle so the owner may destroy us inside the callback without
@@ -415,9 +405,7 @@ struct TrayIcon::Impl : std::enable_shared_from_this<TrayIcon::Impl> {
         if (!visible && !statusIcon) return;
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         if (!statusIcon) {
-            // Created visible on purpose: constructing it hidden (or setting its name) and
-            // showing it later trips a GdkWindow freeze-count assertion inside GTK's tray plug.
-            statusIcon = gtk_status_icon_new();
+            statusIcon = workaround::NewStatusIcon();
             releaseHandler = g_signal_connect(statusIcon, "button-release-event",
                                               G_CALLBACK(&Impl::OnStatusRelease), this);
             embeddedHandler = g_signal_connect(statusIcon, "notify::embedded",
@@ -774,6 +762,7 @@ void TrayIcon::Show(int width, int height, const std::vector<uint32_t>& argb,
                     const std::string& titleUtf8) {
     Impl& d = *impl_;
     if (!d.alive) return;
+    d.argb.clear();
     d.pixmapBE.clear();
     d.width = 0;
     d.height = 0;
@@ -781,10 +770,11 @@ void TrayIcon::Show(int width, int height, const std::vector<uint32_t>& argb,
         const size_t count = static_cast<size_t>(width) * height;
         d.width = width;
         d.height = height;
-        d.pixmapBE.resize(count * 4, 0);  // missing pixels stay transparent
-        const size_t have = std::min(count, argb.size());
-        for (size_t i = 0; i < have; ++i) {
-            const uint32_t p = argb[i];
+        d.argb.assign(count, 0);  // missing pixels stay transparent
+        std::copy_n(argb.begin(), std::min(count, argb.size()), d.argb.begin());
+        d.pixmapBE.resize(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = d.argb[i];
             d.pixmapBE[i * 4 + 0] = static_cast<uint8_t>(p >> 24);
             d.pixmapBE[i * 4 + 1] = static_cast<uint8_t>(p >> 16);
             d.pixmapBE[i * 4 + 2] = static_cast<uint8_t>(p >> 8);

@@ -1,9 +1,9 @@
 #include "platform/backend/gtk/web_view_host.h"
 
-#include <webkit2/webkit2.h>
-
 #include <cstdio>
 
+#include "platform/win/ascii_case.h"
+#include "platform/win/host_call.h"
 #include "platform/win/text_encoding.h"
 #include "platform/win/window.h"
 
@@ -13,13 +13,6 @@ namespace {
 constexpr char kHandlerName[] = "nebriskExternal";
 // A page may not pass more arguments than any host method takes; this only bounds the work.
 constexpr int kMaxArguments = 64;
-
-gpointer Data(HWND hwnd) {
-    return static_cast<gpointer>(hwnd);
-}
-HWND Hwnd(gpointer data) {
-    return static_cast<HWND>(data);
-}
 
 // A JSON string literal; everything outside plain ASCII is escaped so the script stays valid.
 std::string JsonString(const std::wstring& text) {
@@ -45,23 +38,132 @@ std::string JsonString(const std::wstring& text) {
     return out + "\"";
 }
 
-std::wstring ToLowerAscii(std::wstring s) {
-    for (auto& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
-    return s;
+// The page script that defines window.external for `methods`. It refuses a wrong argument
+// count or a value without a text form at once, with the error the host would give.
+std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods) {
+    std::string table = "{";
+    for (const auto& m : methods) {
+        if (table.size() > 1)
+            table += ",";
+        table += JsonString(win::AsciiLower(m.name)) + ":[" + JsonString(m.name) + "," +
+                 std::to_string(m.parameterCount < 0 ? 0 : m.parameterCount) + "]";
+    }
+    table += "}";
+    const std::string badCount = JsonString(win::FromUtf8(win::ScriptErrorText(DISP_E_BADPARAMCOUNT)));
+    const std::string mismatch = JsonString(win::FromUtf8(win::ScriptErrorText(DISP_E_TYPEMISMATCH)));
+    return R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var post = handlers && handlers.nebriskExternal;
+  if (!post) return;
+  var send = post.postMessage.bind(post);
+  var table = Object.assign(Object.create(null), )JS" +
+           table + R"JS();
+  // Names match in any ASCII letter case, as the host matches them.
+  function fold(name) {
+    return name.replace(/[A-Z]+/g, function (s) { return s.toLowerCase(); });
+  }
+  function method(entry) {
+    return function () {
+      var n = arguments.length;
+      if (n > entry[1]) throw new Error()JS" + badCount + R"JS();
+      if (n < entry[1]) throw new Error()JS" + mismatch + R"JS();
+      var args = [];
+      for (var i = 0; i < n; i++) {
+        var a = arguments[i], t = typeof a;
+        if (t === 'string') args.push({t: 's', v: a});
+        else if (t === 'number') args.push({t: 'n', v: a});
+        else if (t === 'boolean') args.push({t: 'b', v: a});
+        else if (t === 'undefined') args.push({t: 'u'});
+        else throw new Error()JS" + mismatch + R"JS();
+      }
+      send({name: entry[0], args: args});
+      return undefined;
+    };
+  }
+  var external = new Proxy(Object.create(null), {
+    get: function (target, name) {
+      if (typeof name !== 'string') return undefined;
+      var entry = table[fold(name)];
+      return entry ? method(entry) : undefined;
+    },
+    has: function (target, name) {
+      return typeof name === 'string' && (fold(name) in table);
+    },
+    set: function () { return true; }
+  });
+  try {
+    Object.defineProperty(window, 'external', {value: external, configurable: true, writable: false});
+  } catch (e) {}
+})();)JS";
+}
+
+// Reads a message the host script posted. False when it is malformed or carries a value the
+// host cannot turn into text (the page has already been told so).
+bool ReadScriptCall(JSCValue* message, std::wstring& callName,
+                    std::vector<win::ScriptValue>& callArgs) {
+    if (!message || !jsc_value_is_object(message))
+        return false;
+    JSCValue* name = jsc_value_object_get_property(message, "name");
+    JSCValue* args = jsc_value_object_get_property(message, "args");
+    bool ok = jsc_value_is_string(name) && jsc_value_is_array(args);
+    if (ok) {
+        char* text = jsc_value_to_string(name);
+        callName = win::FromUtf8(text ? text : "");
+        g_free(text);
+        JSCValue* length = jsc_value_object_get_property(args, "length");
+        const int n = jsc_value_to_int32(length);
+        g_object_unref(length);
+        ok = n >= 0 && n <= kMaxArguments;
+        for (int i = 0; ok && i < n; ++i) {
+            JSCValue* arg = jsc_value_object_get_property_at_index(args, i);
+            JSCValue* tag =
+                jsc_value_is_object(arg) ? jsc_value_object_get_property(arg, "t") : nullptr;
+            JSCValue* v =
+                jsc_value_is_object(arg) ? jsc_value_object_get_property(arg, "v") : nullptr;
+            char* t = tag && jsc_value_is_string(tag) ? jsc_value_to_string(tag) : nullptr;
+            win::ScriptValue value;
+            // Only text, numbers, booleans and undefined can become the host's text arguments.
+            if (t && v && std::string(t) == "s" && jsc_value_is_string(v)) {
+                char* s = jsc_value_to_string(v);
+                value.kind = win::ScriptValue::Kind::String;
+                value.string = win::FromUtf8(s ? s : "");
+                g_free(s);
+            } else if (t && v && std::string(t) == "n" && jsc_value_is_number(v)) {
+                value.kind = win::ScriptValue::Kind::Number;
+                value.number = jsc_value_to_double(v);
+            } else if (t && v && std::string(t) == "b" && jsc_value_is_boolean(v)) {
+                value.kind = win::ScriptValue::Kind::Boolean;
+                value.boolean = jsc_value_to_boolean(v);
+            } else if (t && std::string(t) == "u") {
+                // An explicit undefined converts to empty text.
+                value.kind = win::ScriptValue::Kind::Undefined;
+            } else {
+                ok = false;
+            }
+            callArgs.push_back(value);
+            g_free(t);
+            if (v)
+                g_object_unref(v);
+            if (tag)
+                g_object_unref(tag);
+            g_object_unref(arg);
+        }
+    }
+    g_object_unref(args);
+    g_object_unref(name);
+    return ok;
 }
 
 void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    const HWND view = Hwnd(data);
-    // A late message from a page whose window is already gone has nobody to go to.
-    if (!win::FindWindowRecord(view))
+    std::wstring name;
+    std::vector<win::ScriptValue> args;
+    if (!ReadScriptCall(webkit_javascript_result_get_js_value(result), name, args))
         return;
-    win::ScriptCall call;
-    if (!ReadScriptCall(webkit_javascript_result_get_js_value(result), call))
-        return;
+    // The page has had its answer already (the message is posted): the outcome goes nowhere.
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
-    win::DeliverScriptCall(view, call);
+    win::HostCall call = win::MakeHostCall(std::move(name), args);
+    win::CallHostObject(HandleOf(data), call);
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
@@ -98,7 +200,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
 }
 
 gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
-    win::DesktopFocusChanged(Hwnd(data));
+    win::DesktopFocusChanged(HandleOf(data));
     return FALSE;
 }
 
@@ -125,10 +227,10 @@ GtkWidget* CreateWebView(HWND view) {
     HideOuterScrollBars(ucm);
     webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
     g_signal_connect(ucm, "script-message-received::nebriskExternal", G_CALLBACK(OnScriptMessage),
-                     Data(view));
-    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), Data(view));
+                     HandleData(view));
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), HandleData(view));
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
-                     Data(view));
+                     HandleData(view));
     return widget;
 }
 
@@ -137,31 +239,30 @@ void ReleaseWebView(GtkWidget* widget, HWND view) {
         return;
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
-    g_signal_handlers_disconnect_by_data(ucm, Data(view));
+    g_signal_handlers_disconnect_by_data(ucm, HandleData(view));
     webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
     webkit_user_content_manager_remove_all_scripts(ucm);
-    g_signal_handlers_disconnect_by_data(widget, Data(view));
+    g_signal_handlers_disconnect_by_data(widget, HandleData(view));
     webkit_web_view_stop_loading(wv);
 }
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget),
-                             urlUtf8.empty() ? "about:blank" : urlUtf8.c_str());
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
     // Bytes, not a C string: the page's own meta charset decides how they are read.
     GBytes* bytes = g_bytes_new(html.data(), html.size());
     webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,
-                               baseUtf8.empty() ? "about:blank" : baseUtf8.c_str());
+                               baseUtf8.c_str());
     g_bytes_unref(bytes);
 }
 
 void SetWebViewSilent(GtkWidget* widget, HWND view, bool silent) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog),
-                                         Data(view));
+                                         HandleData(view));
     if (silent)
-        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), Data(view));
+        g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), HandleData(view));
 }
 
 void SetWebViewHostObject(GtkWidget* widget, HWND,
@@ -178,112 +279,6 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
     // A page that is already there gets the object too (the script above covers later ones).
     webkit_web_view_evaluate_javascript(wv, source.c_str(), static_cast<gssize>(source.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods) {
-    std::string table = "{";
-    for (const auto& m : methods) {
-        if (table.size() > 1)
-            table += ",";
-        table += JsonString(ToLowerAscii(m.name)) + ":[" + JsonString(m.name) + "," +
-                 std::to_string(m.parameterCount < 0 ? 0 : m.parameterCount) + "]";
-    }
-    table += "}";
-    return R"JS((function () {
-  'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var post = handlers && handlers.nebriskExternal;
-  if (!post) return;
-  var send = post.postMessage.bind(post);
-  var table = Object.assign(Object.create(null), )JS" +
-           table + R"JS();
-  function method(entry) {
-    return function () {
-      var n = arguments.length;
-      if (n > entry[1]) throw new Error('Wrong number of arguments or invalid property assignment');
-      if (n < entry[1]) throw new Error('Type mismatch');
-      var args = [];
-      for (var i = 0; i < n; i++) {
-        var a = arguments[i], t = typeof a;
-        if (t === 'string') args.push({t: 's', v: a});
-        else if (t === 'number') args.push({t: 'n', v: a});
-        else if (t === 'boolean') args.push({t: 'b', v: a});
-        else if (t === 'undefined') args.push({t: 'u'});
-        else throw new Error('Type mismatch');
-      }
-      send({name: entry[0], args: args});
-      return undefined;
-    };
-  }
-  var external = new Proxy(Object.create(null), {
-    get: function (target, name) {
-      if (typeof name !== 'string') return undefined;
-      var entry = table[name.toLowerCase()];
-      return entry ? method(entry) : undefined;
-    },
-    has: function (target, name) {
-      return typeof name === 'string' && (name.toLowerCase() in table);
-    },
-    set: function () { return true; }
-  });
-  try {
-    Object.defineProperty(window, 'external', {value: external, configurable: true, writable: false});
-  } catch (e) {}
-})();)JS";
-}
-
-bool ReadScriptCall(JSCValue* message, win::ScriptCall& call) {
-    if (!message || !jsc_value_is_object(message))
-        return false;
-    JSCValue* name = jsc_value_object_get_property(message, "name");
-    JSCValue* args = jsc_value_object_get_property(message, "args");
-    bool ok = jsc_value_is_string(name) && jsc_value_is_array(args);
-    if (ok) {
-        char* text = jsc_value_to_string(name);
-        call.name = win::FromUtf8(text ? text : "");
-        g_free(text);
-        JSCValue* length = jsc_value_object_get_property(args, "length");
-        const int n = jsc_value_to_int32(length);
-        g_object_unref(length);
-        ok = n >= 0 && n <= kMaxArguments;
-        for (int i = 0; ok && i < n; ++i) {
-            JSCValue* arg = jsc_value_object_get_property_at_index(args, i);
-            JSCValue* tag =
-                jsc_value_is_object(arg) ? jsc_value_object_get_property(arg, "t") : nullptr;
-            JSCValue* v =
-                jsc_value_is_object(arg) ? jsc_value_object_get_property(arg, "v") : nullptr;
-            char* t = tag && jsc_value_is_string(tag) ? jsc_value_to_string(tag) : nullptr;
-            win::ScriptValue value;
-            // Only text, numbers, booleans and undefined can become the host's text arguments.
-            if (t && v && std::string(t) == "s" && jsc_value_is_string(v)) {
-                char* s = jsc_value_to_string(v);
-                value.kind = win::ScriptValue::Kind::String;
-                value.string = win::FromUtf8(s ? s : "");
-                g_free(s);
-            } else if (t && v && std::string(t) == "n" && jsc_value_is_number(v)) {
-                value.kind = win::ScriptValue::Kind::Number;
-                value.number = jsc_value_to_double(v);
-            } else if (t && v && std::string(t) == "b" && jsc_value_is_boolean(v)) {
-                value.kind = win::ScriptValue::Kind::Boolean;
-                value.boolean = jsc_value_to_boolean(v);
-            } else if (t && std::string(t) == "u") {
-                // An explicit undefined converts to empty text.
-                value.kind = win::ScriptValue::Kind::Undefined;
-            } else {
-                ok = false;
-            }
-            call.args.push_back(value);
-            g_free(t);
-            if (v)
-                g_object_unref(v);
-            if (tag)
-                g_object_unref(tag);
-            g_object_unref(arg);
-        }
-    }
-    g_object_unref(args);
-    g_object_unref(name);
-    return ok;
 }
 
 }  // namespace gtkdesk

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/backend.h"
-
-// After the window-system headers: GLib defines TRUE and FALSE as macros.
-#include <gtk/gtk.h>
-#include <jsc/jsc.h>
+#include "platform/backend/gtk/gtk.h"
+#include "platform/win/desktop.h"
 
 namespace gtkdesk {
 
@@ -23,11 +20,5 @@ void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::st
 void SetWebViewSilent(GtkWidget* widget, HWND view, bool silent);
 void SetWebViewHostObject(GtkWidget* widget, HWND view,
                           const std::vector<win::ExternalMethod>& methods);
-
-// The page script that defines window.external for `methods` (exposed for tests).
-std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods);
-// Reads a message the host script posted. False when it is malformed or carries a value the
-// host cannot turn into text (the page has already been told so).
-bool ReadScriptCall(JSCValue* message, win::ScriptCall& call);
 
 }  // namespace gtkdesk

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/win/api.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
 
@@ -63,6 +64,11 @@ void HeadlessDesktop::Sync(HWND hwnd, unsigned flags) {
         n.shown = shown;
     }
     if (flags & win::kSyncZOrder) ++n.raiseCount;
+    const win::Window* w = win::FindWindowRecord(hwnd);
+    if ((flags & win::kSyncColorKey) && w && w->hasColorKey) {
+        n.hasColorKey = true;
+        n.colorKey = w->colorKey;
+    }
 }
 
 void HeadlessDesktop::Unrealize(HWND hwnd) {
@@ -81,7 +87,7 @@ void HeadlessDesktop::BeginMoveDrag(HWND hwnd) {
     win::DesktopMovedWindow(hwnd, r);
 }
 
-void HeadlessDesktop::PushLayeredPicture(HWND hwnd, const gdiplus::PixelImage& picture, POINT dst) {
+void HeadlessDesktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
     NativeWindow& n = natives[hwnd];
     n.hasPicture = true;
     n.picture = picture;
@@ -89,18 +95,12 @@ void HeadlessDesktop::PushLayeredPicture(HWND hwnd, const gdiplus::PixelImage& p
     ++n.pictureCount;
 }
 
-void HeadlessDesktop::SetColorKey(HWND hwnd, COLORREF key) {
-    NativeWindow& n = natives[hwnd];
-    n.hasColorKey = true;
-    n.colorKey = key;
-}
-
 void HeadlessDesktop::DeliverKey(HWND hwnd, const MSG& msg) {
     natives[hwnd].deliveredKeys.push_back(msg);
 }
 
-void HeadlessDesktop::SetButtonFace(HWND button, const gdiplus::PixelImage* normal,
-                                    const gdiplus::PixelImage* hot) {
+void HeadlessDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                                    const imaging::PixelImage* hot) {
     NativeWindow& n = natives[button];
     n.faceNormal = normal;
     n.faceHot = hot;
@@ -127,7 +127,7 @@ void HeadlessDesktop::WebViewSetHostObject(HWND view,
     log.push_back("hostobject " + Name(view));
 }
 
-void HeadlessDesktop::TrayAdd(HWND owner, UINT id, const gdiplus::PixelImage&,
+void HeadlessDesktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage&,
                               const std::wstring&) {
     trayIconPresent = true;
     trayOwner = owner;
@@ -209,15 +209,14 @@ void HeadlessDesktop::ActivateTrayIcon() {
     if (trayIconPresent) win::TrayIconActivated(trayOwner, trayId);
 }
 
-win::ScriptCallResult HeadlessDesktop::CallFromPage(HWND view, const std::wstring& name,
-                                                    std::vector<win::ScriptValue> args,
-                                                    bool* answered) {
-    win::ScriptCall call;
-    call.name = name;
-    call.args = std::move(args);
-    win::DeliverScriptCall(view, call);
-    if (answered) *answered = call.answered;
-    return call.result;
+PageCallResult HeadlessDesktop::CallFromPage(HWND view, const std::wstring& name,
+                                             const std::vector<win::ScriptValue>& args,
+                                             bool* answered) {
+    win::HostCall call = win::MakeHostCall(name, args);
+    const bool wasAnswered = win::CallHostObject(view, call);
+    if (answered) *answered = wasAnswered;
+    if (wasAnswered && call.status == S_OK) return {true, ""};
+    return {false, win::ScriptErrorText(call.status)};
 }
 
 }  // namespace headless

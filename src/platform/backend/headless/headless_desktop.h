@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/backend.h"
+#include "platform/win/desktop.h"
+#include "platform/win/host_call.h"
 
 namespace headless {
 
@@ -17,13 +18,13 @@ struct NativeWindow {
     bool shown = false;  // as the desktop shows it: visible bit and not hidden by an owner
     int raiseCount = 0;
     bool hasPicture = false;
-    gdiplus::PixelImage picture;
+    imaging::PixelImage picture;
     POINT pictureAt;
     int pictureCount = 0;
     bool hasColorKey = false;
     COLORREF colorKey = 0;
-    const gdiplus::PixelImage* faceNormal = nullptr;
-    const gdiplus::PixelImage* faceHot = nullptr;
+    const imaging::PixelImage* faceNormal = nullptr;
+    const imaging::PixelImage* faceHot = nullptr;
     // Web views
     std::vector<std::wstring> navigations;
     std::string loadedHtml;
@@ -33,6 +34,12 @@ struct NativeWindow {
     std::vector<MSG> deliveredKeys;
 };
 
+// What a page's script sees of its call: success, or the error it gets.
+struct PageCallResult {
+    bool ok = false;
+    std::string error;
+};
+
 struct MessageBoxRecord {
     HWND owner;
     std::wstring text;
@@ -40,7 +47,7 @@ struct MessageBoxRecord {
     UINT type;
 };
 
-class HeadlessDesktop : public win::Backend {
+class HeadlessDesktop : public win::Desktop {
   public:
     HeadlessDesktop();  // becomes the desktop
     ~HeadlessDesktop() override;
@@ -70,9 +77,10 @@ class HeadlessDesktop : public win::Backend {
     void ActivateTrayIcon();
     // The window manager moves the window by this much during the next move drag.
     POINT dragOffset{0, 0};
-    win::ScriptCallResult CallFromPage(HWND view, const std::wstring& name,
-                                       std::vector<win::ScriptValue> args,
-                                       bool* answered = nullptr);
+    // A page of `view` calls window.external.name(args...), as a script engine would.
+    PageCallResult CallFromPage(HWND view, const std::wstring& name,
+                                const std::vector<win::ScriptValue>& args,
+                                bool* answered = nullptr);
 
     // Records.
     std::map<HWND, NativeWindow> natives;
@@ -89,7 +97,7 @@ class HeadlessDesktop : public win::Backend {
     int FindLog(const std::string& entry, int from = 0) const;
     static std::string Name(HWND hwnd);
 
-    // Backend
+    // Desktop
     RECT ScreenRect() override { return screen; }
     RECT WorkArea() override { return workArea; }
     RECT FrameInsets(DWORD style, DWORD exStyle) override;
@@ -97,16 +105,15 @@ class HeadlessDesktop : public win::Backend {
     void Sync(HWND hwnd, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
-    void PushLayeredPicture(HWND hwnd, const gdiplus::PixelImage& picture, POINT dst) override;
-    void SetColorKey(HWND hwnd, COLORREF key) override;
+    void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
-    void SetButtonFace(HWND button, const gdiplus::PixelImage* normal,
-                       const gdiplus::PixelImage* hot) override;
+    void SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                       const imaging::PixelImage* hot) override;
     void WebViewNavigate(HWND view, const std::wstring& url) override;
     void WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) override;
     void WebViewSetSilent(HWND view, bool silent) override;
     void WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>& methods) override;
-    void TrayAdd(HWND owner, UINT id, const gdiplus::PixelImage& icon,
+    void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                  const std::wstring& tip) override;
     void TrayRemove(HWND owner, UINT id) override;
     bool TrayShown() override { return trayIconPresent && trayHostPresent; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/win/api.h"
+#include "platform/win/host_call.h"
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
 
@@ -23,7 +24,7 @@ RECT ToRect(const w32::Box& b) {
     return RECT{b.left, b.top, b.right, b.bottom};
 }
 
-w32::Picture ToPicture(const win::PixelImage& image) {
+w32::Picture ToPicture(const imaging::PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
         return w32::Picture{};
@@ -80,68 +81,16 @@ w32::ControlKind KindOf(const win::Window& w) {
     return w32::ControlKind::Other;
 }
 
-bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z') x = x - L'A' + L'a';
-        if (y >= L'A' && y <= L'Z') y = y - L'A' + L'a';
-        if (x != y) return false;
-    }
-    return true;
-}
-
 win::ScriptValue ToScriptValue(const w32::PageValue& v) {
     win::ScriptValue out;
-    switch (v.kind) {
-        case w32::PageValue::Kind::Undefined:
-            out.kind = win::ScriptValue::Kind::Undefined;
-            break;
-        case w32::PageValue::Kind::Null:
-            out.kind = win::ScriptValue::Kind::Null;
-            break;
-        case w32::PageValue::Kind::Boolean:
-            out.kind = win::ScriptValue::Kind::Boolean;
-            out.boolean = v.boolean;
-            break;
-        case w32::PageValue::Kind::Number:
-            out.kind = win::ScriptValue::Kind::Number;
-            out.number = v.number;
-            break;
-        case w32::PageValue::Kind::String:
-            out.kind = win::ScriptValue::Kind::String;
-            out.string = v.string;
-            break;
-        case w32::PageValue::Kind::Object:
-            out.kind = win::ScriptValue::Kind::Object;
-            break;
-    }
+    out.kind = static_cast<win::ScriptValue::Kind>(v.kind);
+    out.boolean = v.boolean;
+    out.number = v.number;
+    out.string = v.string;
     return out;
 }
-
-// The dialog answers a page's call with the text a script error would carry; the control
-// wants the status code behind it.
-w32::Status StatusOf(const win::ScriptCallResult& result) {
-    if (result.ok) return w32::kOk;
-    struct Known {
-        const char* text;
-        w32::Status status;
-    };
-    static const Known kKnown[] = {
-        {"Object doesn't support this property or method", w32::kUnknownName},
-        {"Wrong number of arguments or invalid property assignment", w32::kBadParamCount},
-        {"Named arguments are not supported", w32::kNoNamedArgs},
-        {"Type mismatch", w32::kTypeMismatch},
-        {"Exception occurred", w32::kException},
-        {"Not implemented", w32::kNotImplemented},
-    };
-    for (const Known& k : kKnown)
-        if (result.error == k.text) return k.status;
-    unsigned code = 0;
-    if (std::sscanf(result.error.c_str(), "Host call failed (0x%08X)", &code) == 1 && code != 0)
-        return static_cast<w32::Status>(code);
-    return w32::kFail;
-}
+static_assert(static_cast<int>(w32::PageValue::Kind::Object) ==
+              static_cast<int>(win::ScriptValue::Kind::Object));
 
 }  // namespace
 
@@ -201,14 +150,16 @@ void Win32Desktop::Sync(HWND hwnd, unsigned flags) {
         w32::NativeApplyToplevel(Core(hwnd), StateOf(hwnd, *w));
     if (flags & win::kSyncIcon) {
         w = win::FindWindowRecord(hwnd);
-        const win::PixelImage* icon = w ? win::IconImage(w->bigIcon) : nullptr;
+        const imaging::PixelImage* icon = w ? win::IconImage(w->bigIcon) : nullptr;
         if (icon) w32::NativeSetIcon(Core(hwnd), ToPicture(*icon));
     }
     if (flags & win::kSyncZOrder) w32::NativeRaise(Core(hwnd));
+    w = win::FindWindowRecord(hwnd);
+    if ((flags & win::kSyncColorKey) && w && w->hasColorKey)
+        w32::NativeSetColorKey(Core(hwnd), w->colorKey);
 }
 
 void Win32Desktop::Unrealize(HWND hwnd) {
-    hostMethods_.erase(hwnd);
     w32::NativeDestroy(Core(hwnd));
 }
 
@@ -216,20 +167,16 @@ void Win32Desktop::BeginMoveDrag(HWND hwnd) {
     w32::NativeBeginMoveDrag(Core(ToplevelOf(hwnd)));
 }
 
-void Win32Desktop::PushLayeredPicture(HWND hwnd, const win::PixelImage& picture, POINT dst) {
+void Win32Desktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
     w32::NativePushLayered(Core(hwnd), ToPicture(picture), dst.x, dst.y);
-}
-
-void Win32Desktop::SetColorKey(HWND hwnd, COLORREF key) {
-    w32::NativeSetColorKey(Core(hwnd), key);
 }
 
 void Win32Desktop::DeliverKey(HWND hwnd, const MSG& msg) {
     w32::NativeDeliverKey(Core(hwnd), msg.message, msg.wParam, msg.lParam);
 }
 
-void Win32Desktop::SetButtonFace(HWND button, const win::PixelImage* normal,
-                                 const win::PixelImage* hot) {
+void Win32Desktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                                 const imaging::PixelImage* hot) {
     const w32::Picture n = normal ? ToPicture(*normal) : w32::Picture{};
     const w32::Picture h = hot ? ToPicture(*hot) : w32::Picture{};
     w32::NativeSetButtonFaces(Core(button), normal ? &n : nullptr, hot ? &h : nullptr);
@@ -247,14 +194,13 @@ void Win32Desktop::WebViewSetSilent(HWND view, bool silent) {
     w32::NativeSetSilent(Core(view), silent);
 }
 
-void Win32Desktop::WebViewSetHostObject(HWND view,
-                                        const std::vector<win::ExternalMethod>& methods) {
-    if (!win::FindWindowRecord(view)) return;
-    hostMethods_[view] = methods;
+void Win32Desktop::WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>&) {
+    // The control asks for names and calls by identifier: the dialog answers both (PageLookup,
+    // PageInvoke), so the list of methods is not kept here.
     w32::NativeOfferHostObject(Core(view), true);
 }
 
-void Win32Desktop::TrayAdd(HWND owner, UINT id, const win::PixelImage& icon,
+void Win32Desktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                            const std::wstring& tip) {
     w32::NativeTrayAdd(Core(owner), id, ToPicture(icon), tip);
 }
@@ -340,30 +286,27 @@ void Win32Desktop::TrayActivated(w32::CoreHandle owner, unsigned id) {
 
 w32::Status Win32Desktop::PageLookup(w32::CoreHandle view, const std::wstring& name,
                                      std::int32_t* id) {
-    auto it = hostMethods_.find(Hwnd(view));
-    if (it == hostMethods_.end()) return w32::kUnknownName;
-    for (std::size_t i = 0; i < it->second.size(); ++i)
-        if (SameNameIgnoringCase(it->second[i].name, name)) {
-            *id = static_cast<std::int32_t>(i + 1);
-            return w32::kOk;
-        }
-    return w32::kUnknownName;
+    win::HostCall call;
+    call.name = name;
+    call.lookupOnly = true;
+    // A dialog that let go of its window answers nothing: its page finds no names.
+    if (!win::CallHostObject(Hwnd(view), call)) return w32::kUnknownName;
+    if (call.status == w32::kOk) *id = call.member;
+    return call.status;
 }
 
 w32::Status Win32Desktop::PageInvoke(w32::CoreHandle view, std::int32_t id,
                                      const std::vector<w32::PageValue>& args) {
-    auto it = hostMethods_.find(Hwnd(view));
-    // A view whose window is gone has nobody to answer: the call is ignored.
-    if (it == hostMethods_.end() || !win::FindWindowRecord(Hwnd(view))) return w32::kOk;
-    if (id < 1 || static_cast<std::size_t>(id) > it->second.size()) return w32::kMemberNotFound;
-    const win::ExternalMethod& method = it->second[static_cast<std::size_t>(id) - 1];
-    if (args.size() > static_cast<std::size_t>(method.parameterCount)) return w32::kBadParamCount;
-    win::ScriptCall call;
-    call.name = method.name;
-    for (const w32::PageValue& a : args) call.args.push_back(ToScriptValue(a));
+    // Identifiers come from a lookup and start at 1; anything else names no member.
+    if (id <= 0) return w32::kMemberNotFound;
+    win::HostCall call;
+    call.member = id;
+    for (const w32::PageValue& a : args)
+        call.args.push_back(win::ScriptValueToVariant(ToScriptValue(a)));
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
-    win::DeliverScriptCall(Hwnd(view), call);
-    return call.answered ? StatusOf(call.result) : w32::kOk;
+    // A late call from an old page reaches nobody and is ignored.
+    if (!win::CallHostObject(Hwnd(view), call)) return w32::kOk;
+    return call.status;
 }
 
 bool Win32Desktop::CoreWorkPending() {

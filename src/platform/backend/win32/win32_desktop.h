@@ -2,15 +2,14 @@
 // The Windows desktop, the core's half: it realises the core's windows through the native half
 // (native.h) and turns what the native half reports into core messages. It sees the core only;
 // <windows.h> stays on the other side.
-#include <map>
 #include <vector>
 
-#include "platform/backend/backend.h"
 #include "platform/backend/win32/native.h"
+#include "platform/win/desktop.h"
 
 namespace win32desk {
 
-class Win32Desktop final : public win::Backend, private w32::NativeEvents {
+class Win32Desktop final : public win::Desktop, private w32::NativeEvents {
   public:
     Win32Desktop();  // becomes the desktop when the native half could start
     ~Win32Desktop() override;
@@ -26,16 +25,15 @@ class Win32Desktop final : public win::Backend, private w32::NativeEvents {
     void Sync(HWND hwnd, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
-    void PushLayeredPicture(HWND hwnd, const win::PixelImage& picture, POINT dst) override;
-    void SetColorKey(HWND hwnd, COLORREF key) override;
+    void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
     void DeliverKey(HWND hwnd, const MSG& msg) override;
-    void SetButtonFace(HWND button, const win::PixelImage* normal,
-                       const win::PixelImage* hot) override;
+    void SetButtonFace(HWND button, const imaging::PixelImage* normal,
+                       const imaging::PixelImage* hot) override;
     void WebViewNavigate(HWND view, const std::wstring& url) override;
     void WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) override;
     void WebViewSetSilent(HWND view, bool silent) override;
     void WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>& methods) override;
-    void TrayAdd(HWND owner, UINT id, const win::PixelImage& icon,
+    void TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                  const std::wstring& tip) override;
     void TrayRemove(HWND owner, UINT id) override;
     bool TrayShown() override;
@@ -62,8 +60,6 @@ class Win32Desktop final : public win::Backend, private w32::NativeEvents {
     bool CoreWorkPending() override;
 
     bool started_ = false;
-    // The host object's methods per web view, as its dialog offers them.
-    std::map<HWND, std::vector<win::ExternalMethod>> hostMethods_;
 };
 
 }  // namespace win32desk

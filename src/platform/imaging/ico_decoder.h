@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 
-namespace gdiplus {
+namespace imaging {
 
 // Decodes one image of a Windows .ico file to premultiplied ARGB: the entry whose size is
 // closest to wantedSize (the largest one when wantedSize <= 0), preferring deeper colour on a
@@ -14,4 +14,4 @@ namespace gdiplus {
 // entry can be decoded.
 bool DecodeIco(const uint8_t* data, size_t size, int wantedSize, PixelImage& out);
 
-}  // namespace gdiplus
+}  // namespace imaging

@@ -1,4 +1,4 @@
-#include "platform/gdiplus/ico_decoder.h"
+#include "platform/imaging/ico_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
-namespace gdiplus {
+namespace imaging {
 namespace {
 
 constexpr size_t kDirHeaderSize = 6;
@@ -205,4 +205,4 @@ bool DecodeIco(const uint8_t* data, size_t size, int wantedSize, PixelImage& out
     return false;
 }
 
-}  // namespace gdiplus
+}  // namespace imaging

@@ -4,10 +4,10 @@
 #include <bit>
 #include <utility>
 
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 #include "platform/native/native.h"
 
-namespace gdiplus {
+namespace imaging {
 namespace {
 
 static_assert(std::endian::native == std::endian::little);
@@ -131,4 +131,4 @@ bool DecodePng(const uint8_t* data, size_t size, PixelImage& out) {
     return true;
 }
 
-}  // namespace gdiplus
+}  // namespace imaging

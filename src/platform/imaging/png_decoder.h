@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gdiplus/pixel_image.h"
+#include "platform/imaging/pixel_image.h"
 
-namespace gdiplus {
+namespace imaging {
 
 // Images above this many pixels are refused rather than allocated.
 constexpr uint64_t kMaxDecodedPixels = 64ull * 1024 * 1024;
@@ -16,4 +16,4 @@ constexpr uint64_t kMaxDecodedPixels = 64ull * 1024 * 1024;
 // oversized image) returns false and leaves `out` empty.
 bool DecodePng(const uint8_t* data, size_t size, PixelImage& out);
 
-}  // namespace gdiplus
+}  // namespace imaging

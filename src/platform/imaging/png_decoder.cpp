@@ -1,4 +1,4 @@
-#include "platform/gdiplus/png_decoder.h"
+#include "platform/imaging/png_decoder.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <new>
 
-namespace gdiplus {
+namespace imaging {
 namespace {
 
 static_assert(std::endian::native == std::endian::little ||
@@ -144,4 +144,4 @@ bool DecodePng(const uint8_t* data, size_t size, PixelImage& out) {
     return true;
 }
 
-}  // namespace gdiplus
+}  // namespace imaging

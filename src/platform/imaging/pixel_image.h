@@ -1,9 +1,11 @@
 #pragma once
+// Decoded pictures and the decoders that make them: a leaf that the window-system core (icons,
+// layered windows) and GDI+ both use, depending on nothing else of the platform.
 
 #include <cstdint>
 #include <vector>
 
-namespace gdiplus {
+namespace imaging {
 
 // A decoded image in the one layout the drawing code works with.
 struct PixelImage {
@@ -27,4 +29,4 @@ inline uint32_t PremultiplyArgb(uint32_t argb) {
            scale(argb & 0xFF);
 }
 
-}  // namespace gdiplus
+}  // namespace imaging
