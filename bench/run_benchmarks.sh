@@ -25,38 +25,48 @@ echo "== startup and memory ($rounds rounds + 1 warm-up, interleaved)"
 # Two beacon ports: the harness serves one per run.
 port=$((47000 + RANDOM % 2000))
 portal="$root/examples/demo-portal"
-# The hand-over copy of the portal: the launcher's game address leads to a page that shows the
-# real game page and reports its load on /handover_loaded, apart from the launcher's /loaded.
-hand="$work/handover"
+# The portal and its hand-over copy are web sites on a loopback server: the copy's game address
+# leads to a page that shows the real game page and reports its load on /handover_loaded, apart
+# from the launcher's /loaded.
+site="$work/site"
+hand="$site/handover"
 mkdir -p "$hand"
+cp "$portal"/* "$site/"
 cp "$portal"/{launcher.html,launcher.js,common.js,game.js} "$hand/"
 cp "$portal/game.html" "$hand/demo-game.html"
 cp "$root/bench/handover_page/game.html" "$hand/game.html"
+/usr/bin/python3 "$root/scripts/serve_dir.py" "$site" >"$work/server.port" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [[ -s "$work/server.port" ]] && break; sleep 0.05; done
+web="http://127.0.0.1:$(head -n1 "$work/server.port")"
 
 # The client reads config.ini beside its executable: one copy per page.
 mkdir -p "$work/launcher" "$work/handover-client"
 cp "$build/src/nebrisk" "$work/launcher/nebrisk"
 cp "$build/src/nebrisk" "$work/handover-client/nebrisk"
-printf '[tova]\nclient_web=file://%s/launcher.html?port=%s\n' "$portal" "$port" \
+printf '[tova]\nclient_web=%s/launcher.html?port=%s\n' "$web" "$port" \
     >"$work/launcher/config.ini"
-printf '[tova]\nclient_web=file://%s/launcher.html?port=%s&auto=1\n' "$hand" "$port" \
+printf '[tova]\nclient_web=%s/handover/launcher.html?port=%s&auto=1\n' "$web" "$port" \
     >"$work/handover-client/config.ini"
 
 bare="$build/bench/bare_webview"
-launcher_url="file://$portal/launcher.html?port={port}"
-game_url="file://$hand/game.html?port={port}&server=1"
+launcher_url="$web/launcher.html?port={port}"
+game_url="$web/handover/game.html?port={port}&server=1"
+# Every launch starts with empty website data and cache of its own, so no run warms the next.
+fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cache XDG_CONFIG_HOME={tmpdir}/config"
 {
-    echo "client $work/launcher/nebrisk"
-    echo "bare $bare '$launcher_url'"
-    echo "bare-accel $bare --default-accel '$launcher_url'"
+    echo "client $fresh $work/launcher/nebrisk"
+    echo "bare $fresh $bare '$launcher_url'"
+    echo "bare-accel $fresh $bare --default-accel '$launcher_url'"
     if [[ -x /usr/bin/chromium ]]; then
-        echo "chromium /usr/bin/chromium --app='$launcher_url' --no-sandbox --user-data-dir={tmpdir}" \
+        echo "chromium $fresh /usr/bin/chromium --app='$launcher_url' --no-sandbox --user-data-dir={tmpdir}" \
             "--no-first-run --disable-gpu --disable-background-networking --window-size=712,400"
     fi
 } >"$work/launch.conf"
 {
-    echo "client-handover $work/handover-client/nebrisk"
-    echo "bare-game $bare --maximize '$game_url'"
+    echo "client-handover $fresh $work/handover-client/nebrisk"
+    echo "bare-game $fresh $bare --maximize '$game_url'"
 } >"$work/handover.conf"
 
 # Each app gets the same desktop: Xvfb 1920x1080 + openbox + picom + D-Bus.

@@ -29,6 +29,7 @@ class CVelGameDlg : public CDHtmlDialog {
     void OnSize(UINT nType, int cx, int cy);
     void OnDestroy();
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPageFullScreen(WPARAM enter, LPARAM);
     void OnClose();
     void HideToTray();
 

@@ -41,6 +41,13 @@ void CVelGameDlg::HideToTray() {
         ShowWindow(SW_MINIMIZE);
 }
 
+LRESULT CVelGameDlg::OnPageFullScreen(WPARAM enter, LPARAM) {
+    // The page's full screen is the F11 one: entered or left through the same switch, so the
+    // flag, the style and the keys stay in step. A request for the current mode changes nothing.
+    if ((enter != 0) != (m_bFullScreen == 1)) ToggleFullScreen();
+    return m_bFullScreen;
+}
+
 void CVelGameDlg::ReloadGamePage() {
     Navigate(m_strUrl.c_str(), 0, nullptr, nullptr, nullptr, 0);
 }

@@ -8,6 +8,7 @@ Input goes through XTEST (xdotool); GTK 3 ignores synthetic XSendEvent keys.
 
 import collections
 import configparser
+import functools
 import http.server
 import os
 import shlex
@@ -112,9 +113,11 @@ class BeaconServer:
                     outer._lock.notify_all()
                     route = outer._routes.get(parts.path)
                 if route and self.command != "OPTIONS":
-                    status, ctype, content = route
+                    status, ctype, content, extra = route
                     self.send_response(status)
                     self.send_header("Content-Type", ctype)
+                    for name, value in extra.items():
+                        self.send_header(name, value)
                 else:
                     content = b""
                     self.send_response(204)
@@ -132,19 +135,21 @@ class BeaconServer:
             def log_message(self, *args):
                 pass
 
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd = _QuietServer(("127.0.0.1", 0), Handler)
         self._httpd.daemon_threads = True
         self.port = self._httpd.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}"
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
         self._thread.start()
 
-    def serve(self, path, content, content_type="text/html; charset=utf-8", status=200):
-        """Answers requests for `path` with `content` (str or bytes) instead of 204."""
+    def serve(self, path, content, content_type="text/html; charset=utf-8", status=200,
+              headers=None):
+        """Answers requests for `path` with `content` (str or bytes) instead of 204, with the
+        extra response `headers` (a dict) if given."""
         if isinstance(content, str):
             content = content.encode("utf-8")
         with self._lock:
-            self._routes[path] = (status, content_type, content)
+            self._routes[path] = (status, content_type, content, dict(headers or {}))
 
     @property
     def requests(self):
@@ -180,6 +185,34 @@ class BeaconServer:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that drops an answer half-way (a cancelled download) is not an error here.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            super().handle_error(request, client_address)
+
+
+class StaticServer:
+    """Serves the files of `root` over http on 127.0.0.1:<ephemeral> (a daemon thread)."""
+
+    def __init__(self, root):
+        handler = functools.partial(_QuietFileHandler, directory=root)
+        self._httpd = _QuietServer(("127.0.0.1", 0), handler)
+        self._httpd.daemon_threads = True
+        self.port = self._httpd.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+
+class _QuietFileHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 # --- Default browser stand-in ---------------------------------------------------------------------

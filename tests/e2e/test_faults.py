@@ -5,17 +5,31 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 import unittest
 
 import desktop
-from client_flow import PORTAL, PortalClient
+from client_flow import PORTAL, PortalClient, SiteClient
 
 HOME = (602 + 64, 197 + 22)
 CLOSE = (1295 + 24, 142 + 24)
 PAGE = (602, 261)
 # The demo launcher's "进入游戏" button, in page coordinates.
 ENTER_GAME = (563, 354)
+RUNAWAY = """<!doctype html><meta charset="utf-8"><script>
+new Image().src = '/loaded';
+var kept = [], mib = 0;
+function grow() {
+  var block = new Uint8Array(64 << 20);
+  block.fill(1);
+  kept.push(block);
+  mib += 64;
+  new Image().src = '/grew?mib=' + mib;
+  if (mib < 6144) setTimeout(grow, 50); else new Image().src = '/survived';
+}
+setTimeout(grow, 200);
+</script>"""
 
 
 def _stat(pid):
@@ -72,14 +86,21 @@ class WebProcessFaultTest(unittest.TestCase):
         self.assertTrue(desktop.is_mapped(game))
         self.assertEqual(portal.game_window(), game)
 
-        # A second death right after is not answered by another automatic load (no crash
-        # loop), but F5 still loads the page on a dead view.
+        # A second death, however long after, is not answered by another automatic load (no
+        # crash loop), but F5 still loads the page on a dead view; and after F5 a death is
+        # worth one automatic load again.
+        time.sleep(11.0)
         kill_newest_web_process(portal.client)
-        time.sleep(1.0)
+        time.sleep(1.5)
         self.assertEqual(loads(portal, "game"), 2)
         self.assertTrue(portal.client.running())
         desktop.key("F5", window=game)
         portal.wait_page("game", count=3)
+        kill_newest_web_process(portal.client)
+        portal.wait_page("game", count=4)
+        kill_newest_web_process(portal.client)
+        time.sleep(1.5)
+        self.assertEqual(loads(portal, "game"), 4)
 
         # The way back still works and the process ends normally (the next launcher without
         # auto, so that it stays).
@@ -89,6 +110,25 @@ class WebProcessFaultTest(unittest.TestCase):
         portal.wait_page("launcher", count=2)
         desktop.key("alt+F4", window=portal.launcher_window())
         self.assertEqual(portal.client.wait_exit(15), 0)
+
+    def test_a_runaway_page_is_stopped_at_the_memory_limit(self):
+        # Takes 64 MiB every 50 ms up to 6 GiB, more than the engine's limit of at most 3 GiB.
+        site = SiteClient("<script>setTimeout(function () { window.external.outLink('t', "
+                          "location.origin + '/game.html'); }, 300);</script>",
+                          {"/game.html": RUNAWAY})
+        self.addCleanup(site.close)
+        site.game_window()
+        desktop.wait_until(lambda: len(site.reports("/loaded")) == 2, 60,
+                           message="the page stopped and loaded once more")
+        # The second stop is final: no web process is left for the page.
+        desktop.wait_until(lambda: not web_processes(site.client), 60, message="the second stop")
+        time.sleep(3.0)
+        self.assertEqual(len(site.reports("/loaded")), 2)  # no second automatic reload
+        self.assertEqual(site.reports("/survived"), [])
+        grown = max(int(r.query["mib"]) for r in site.reports("/grew"))
+        print(f"the page reached {grown} MiB", file=sys.stderr)
+        self.assertLess(grown, 5 * 1024)
+        self.assertTrue(site.client.running())
 
     def test_launcher_buttons_work_with_a_dead_page(self):
         portal = self.start(links={"home_url": "http://home.example/after-crash"})

@@ -1,10 +1,28 @@
 """The whole flow on a real desktop: the page starts the game, the game window's caption, keys
 and full screen, the close question, and the way back to a fresh launcher."""
 
+import time
 import unittest
 
 import desktop
-from client_flow import PortalClient, HINT, FIRST_SERVER, PORTAL
+from client_flow import PortalClient, SiteClient, HINT, FIRST_SERVER, PORTAL
+
+FULL = "_NET_WM_STATE_FULLSCREEN"
+MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+# A click asks for full screen, or leaves it when the page has it; every change is reported.
+FULLSCREEN_GAME = """<!doctype html><meta charset="utf-8"><body style="margin: 0; height: 100vh">
+<script>
+var changes = 0;
+document.addEventListener('fullscreenchange', function () {
+  new Image().src = '/change?n=' + (++changes) + '&element=' + (document.fullscreenElement ? 1 : 0);
+});
+document.body.onclick = function () {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.body.requestFullscreen();
+};
+onload = function () { new Image().src = '/ready'; };
+</script>"""
 
 
 class GameWindowTest(unittest.TestCase):
@@ -68,6 +86,46 @@ class GameWindowTest(unittest.TestCase):
                                                             timeout=0), 15)
         desktop.key("alt+F4", window=launcher)
         self.assertEqual(self.portal.client.wait_exit(15), 0)
+
+    def test_page_full_screen_is_the_f11_full_screen(self):
+        site = SiteClient("<script>setTimeout(function () { window.external.outLink('t', "
+                          "location.origin + '/game.html'); }, 300);</script>",
+                          {"/game.html": FULLSCREEN_GAME})
+        self.addCleanup(site.close)
+        wid = site.game_window()
+        desktop.wait_until(lambda: MAXIMISED <= desktop.net_wm_state(wid), 10)
+        site.beacon.wait_for("/ready", timeout=20)
+        time.sleep(0.5)  # the launcher's windows go away meanwhile
+
+        def page_asks(change):
+            g = desktop.window_geometry(wid)
+            desktop.click(g.x + g.width // 2, g.y + g.height // 2)
+            return site.beacon.wait_for("/change", lambda r: r.query["n"] == str(change), 10)
+
+        def windowed():
+            state = desktop.net_wm_state(wid)
+            # With its caption again: the client area starts below the frame's top.
+            return FULL not in state and MAXIMISED <= state and desktop.window_geometry(wid).y > 0
+
+        # (leave) how the full screen the page asked for ends, and whether the page hears of it
+        for change, leave in ((1, "F11"), (3, "Escape"), (5, "page")):
+            with self.subTest(leave):
+                self.assertEqual(page_asks(change).query["element"], "1")
+                desktop.wait_until(lambda: FULL in desktop.net_wm_state(wid), 10,
+                                   message="the window in full screen")
+                if leave == "page":
+                    page_asks(change + 1)
+                else:
+                    desktop.key(leave, window=wid)  # one press, as after F11's own full screen
+                desktop.wait_until(windowed, 10, message="the window maximised with its frame")
+                left = site.beacon.wait_for("/change", lambda r: r.query["n"] == str(change + 1),
+                                            10)
+                self.assertEqual(left.query["element"], "0")
+        # F11 still switches in one press each way afterwards.
+        desktop.key("F11", window=wid)
+        desktop.wait_until(lambda: FULL in desktop.net_wm_state(wid), 10)
+        desktop.key("F11", window=wid)
+        desktop.wait_until(windowed, 10)
 
     def test_f12_without_a_tray_minimises_so_the_window_stays_reachable(self):
         wid = self.start_game()

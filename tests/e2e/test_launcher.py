@@ -53,6 +53,27 @@ class LauncherTest(unittest.TestCase):
         desktop.click(g.x + 1295 + 24, g.y + 142 + 24)
         self.assertEqual(self.portal.client.wait_exit(15), 0)
 
+    def test_minimised_and_restored_from_the_taskbar_the_overlay_is_back_over_the_frame(self):
+        wid = self.start()
+        g = desktop.window_geometry(wid)
+        overlay = next(w for w in desktop.find_windows(pid=self.portal.client.pid, timeout=0)
+                       if w != wid)
+        desktop.click(g.x + 1258 + 24, g.y + 153 + 16)  # the minimise button
+        desktop.wait_until(lambda: not desktop.is_mapped(wid) and not desktop.is_mapped(overlay),
+                           10, message="frame and overlay minimised")
+        # What a taskbar does with a click on the launcher's button.
+        desktop.activate(wid)
+        desktop.wait_until(lambda: desktop.is_mapped(wid) and desktop.is_mapped(overlay), 10,
+                           message="frame and overlay back")
+
+        def over_frame():
+            f, o = desktop.window_geometry(wid), desktop.window_geometry(overlay)
+            return (o.x, o.y, o.width, o.height) == (f.x, f.y, f.width, f.height) == g[:4]
+        desktop.wait_until(over_frame, 10, message="the overlay exactly over the frame")
+        # And it is the one that takes clicks on the page: the page still starts the game.
+        desktop.click(g.x + 602 + 563, g.y + 261 + 354)
+        self.portal.wait_page("game")
+
     def test_host_object_refuses_bad_calls_at_once(self):
         self.start("&probe=1")
         probe = self.portal.beacon.wait_for("/probe", timeout=20)

@@ -358,6 +358,46 @@ TEST_F(GameWindowTest, F11TwiceEndsWindowedWithoutThePopupBit) {
     Run();
 }
 
+TEST_F(GameWindowTest, PageFullScreenIsTheF11FullScreen) {
+    d.screen = RECT{0, 0, 1600, 900};
+    d.workArea = RECT{0, 0, 1600, 860};
+    OpenGame();
+    auto pageAsks = [&](WPARAM enter) {
+        return ::SendMessageW(game, WM_HOST_FULLSCREEN, enter, 0);
+    };
+    d.Then([&] {
+        // A page leaving a full screen it never had changes nothing.
+        EXPECT_EQ(pageAsks(0), 0);
+        EXPECT_EQ(Game()->m_bFullScreen, 0);
+        EXPECT_EQ(pageAsks(1), 1);
+        EXPECT_EQ(pageAsks(1), 1);  // asked again: still the one full screen
+    });
+    d.Then([&] {
+        EXPECT_EQ(Game()->m_bFullScreen, 1);
+        EXPECT_TRUE(SameRect(WindowRect(game), d.screen));
+        EXPECT_EQ(StyleOf(game) & kOverlapped, 0u);
+        // One F11 leaves it, as after the key's own full screen.
+        d.PressKey(View(), VK_F11);
+    });
+    d.Then([&] {
+        EXPECT_EQ(Game()->m_bFullScreen, 0);
+        EXPECT_TRUE(IsZoomed(game));
+        EXPECT_TRUE(SameRect(WindowRect(game), d.workArea));
+        EXPECT_EQ(pageAsks(1), 1);
+    });
+    d.Then([&] {
+        // The page leaving returns the window as F11 would: maximised with its frame.
+        EXPECT_EQ(pageAsks(0), 0);
+    });
+    d.Then([&] {
+        EXPECT_EQ(Game()->m_bFullScreen, 0);
+        EXPECT_TRUE(IsZoomed(game));
+        EXPECT_EQ(StyleOf(game) & kOverlapped, kOverlapped);
+        EXPECT_TRUE(SameRect(WindowRect(game), d.workArea));
+    });
+    Run();
+}
+
 TEST_F(GameWindowTest, AutoRepeatActsAgainEveryTime) {
     OpenGame();
     std::size_t navigations = 0;

@@ -16,6 +16,11 @@ bool CallHostObject(HWND view, HostCall& call) {
     return call.answered;
 }
 
+void RequestPageFullScreen(HWND view, bool enter) {
+    if (HWND dialog = IsWindow(view) ? GetParent(view) : nullptr)
+        SendMessageW(dialog, WM_HOST_FULLSCREEN, enter ? 1 : 0, 0);
+}
+
 VARIANT ScriptValueToVariant(const ScriptValue& v) {
     VARIANT out;
     switch (v.kind) {

@@ -16,6 +16,9 @@
 // when the call was answered. A dialog whose object let go of its window gets default
 // processing, which answers nothing: a late call from an old page is ignored.
 constexpr UINT WM_HOST_SCRIPTCALL = WM_APP + 0x100;
+// Sent to the dialog that hosts the view when its page asks to enter (wParam 1) or leave (0)
+// full screen; the dialog decides what that means for its window.
+constexpr UINT WM_HOST_FULLSCREEN = WM_APP + 0x101;
 
 namespace win {
 
@@ -35,6 +38,8 @@ struct HostCall {
 
 // Sends `call` to the dialog that hosts `view`. True when it was answered (then see `status`).
 bool CallHostObject(HWND view, HostCall& call);
+// Tells the dialog that hosts `view` that its page asks to enter or leave full screen.
+void RequestPageFullScreen(HWND view, bool enter);
 
 // A value as a script engine hands it over, before conversion.
 struct ScriptValue {

@@ -1,6 +1,6 @@
 #pragma once
-// Web views of the core ("WebView" windows) as WebKitGTK views: loading, silence, and the host
-// object a page reaches as window.external.
+// Web views of the core ("WebView" windows) as WebKitGTK views: loading, silence, full screen,
+// and the host object the launcher's page reaches as window.external.
 
 #include <string>
 #include <vector>
