@@ -27,12 +27,6 @@ ctest --test-dir "$build" -L "unit|windows" --output-on-failure -j"$jobs"
 
 echo "== Windows installer under Wine"
 exe="$build/src/nebrisk.exe"
-if ! cmake --build "$build" --target help | grep -q '\.\.\. nebrisk$'; then
-  # Until the Windows desktop is built, a cross-built program of the tree stands in, so the
-  # installer's own behaviour is still checked.
-  echo "(no nebrisk.exe in this build: the installer is tested with a stand-in program)"
-  exe="$build/tests/config_probe.exe"
-fi
 packages="$build/package-test"
 rm -rf "$packages"
 setup="$("$root/scripts/package-windows.sh" "$build" "$packages" "$exe" | grep -- '-setup\.exe$')"
