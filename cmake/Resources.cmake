@@ -37,8 +37,15 @@ endforeach()
 
 set(NEBRISK_RESOURCE_ASM ${CMAKE_BINARY_DIR}/generated/resource_blobs.S)
 set(NEBRISK_RESOURCE_TABLE ${CMAKE_BINARY_DIR}/generated/resource_table.cpp)
-file(WRITE ${NEBRISK_RESOURCE_ASM}.in
-  "    .section .rodata\n${_asm}    .section .note.GNU-stack,\"\",@progbits\n")
+if(WIN32)
+  # PE/COFF: read-only data lives in .rdata, and there is no GNU-stack note to give.
+  set(_section "    .section .rdata,\"dr\"\n")
+  set(_trailer "")
+else()
+  set(_section "    .section .rodata\n")
+  set(_trailer "    .section .note.GNU-stack,\"\",@progbits\n")
+endif()
+file(WRITE ${NEBRISK_RESOURCE_ASM}.in "${_section}${_asm}${_trailer}")
 configure_file(${NEBRISK_RESOURCE_ASM}.in ${NEBRISK_RESOURCE_ASM} COPYONLY)
 file(WRITE ${NEBRISK_RESOURCE_TABLE}.in
   "// Generated from cmake/Resources.cmake.\n#include \"platform/win/resource_table.h\"\n${_decl}\n"

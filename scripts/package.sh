@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/package/nebrisk_<version>_<arch>.deb (installs to /usr, /etc).
+# Builds the packages in build/package:
+#   nebrisk_<version>_<arch>.deb          the Debian package (installs to /usr, /etc)
+#   nebrisk-<version>-win64-setup.exe     the Windows installer (cross-built; /S for silent)
+#   nebrisk-<version>-win64.zip           the portable Windows client
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -8,3 +11,15 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/
 cmake --build "$build" -j"$(nproc)" --target nebrisk
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/nebrisk_*.deb
+
+# The Windows client needs the cross toolchain, nsis and zip (the test command's set-up).
+"$root/scripts/setup-test.sh"
+windows="$root/build/package-windows"
+cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DNEBRISK_DESKTOP=ON -DNEBRISK_TESTS=OFF >/dev/null
+if ! cmake --build "$windows" --target help | grep -q '\.\.\. nebrisk$'; then
+  echo "package.sh: this tree has no Windows desktop yet, so no Windows packages" >&2
+  exit 0
+fi
+cmake --build "$windows" -j"$(nproc)" --target nebrisk
+"$root/scripts/package-windows.sh" "$windows" "$build"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the behaviour tests on the headless desktop under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the end-to-end tests of the real executable on a private
-# X desktop, then a short fuzzing run of each fuzz target, and last the source format check.
+# UndefinedBehaviorSanitizer, the Windows client cross-built and tested under Wine, then the
+# end-to-end tests of the real executable on a private X desktop, then a short fuzzing run of
+# each fuzz target, and last the source format check.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup-test.sh"
@@ -13,6 +14,8 @@ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DNEBRISK_DESKTOP=OFF -DNEB
 cmake --build "$asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$asan" -L unit --output-on-failure -j"$jobs"
+
+"$root/scripts/test-windows.sh"
 
 echo "== end-to-end tests (real executable, Xvfb + openbox + picom + D-Bus)"
 release="$root/build/release"

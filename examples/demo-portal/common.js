@@ -22,11 +22,41 @@
         return null;
     }
 
+    // The page's query string as get(name) (the first value, or null) and has(name).
+    // Parsed by hand: the classic Windows browser control has no URLSearchParams.
     function queryParams() {
+        var values = {};
+        var search = '';
         try {
-            return new URLSearchParams(global.location.search);
+            search = String(global.location.search || '');
         } catch (e) {
-            return new URLSearchParams('');
+            search = '';
+        }
+        var pairs = search.replace(/^\?/, '').split('&');
+        for (var i = 0; i < pairs.length; i++) {
+            if (pairs[i] === '') continue;
+            var eq = pairs[i].indexOf('=');
+            var key = decodePart(eq < 0 ? pairs[i] : pairs[i].slice(0, eq));
+            var value = eq < 0 ? '' : decodePart(pairs[i].slice(eq + 1));
+            if (!Object.prototype.hasOwnProperty.call(values, key)) values[key] = value;
+        }
+        return {
+            get: function (name) {
+                return Object.prototype.hasOwnProperty.call(values, name) ? values[name] : null;
+            },
+            has: function (name) {
+                return Object.prototype.hasOwnProperty.call(values, name);
+            }
+        };
+    }
+
+    // Form encoding: '+' is a space; a malformed escape is kept as it is.
+    function decodePart(text) {
+        var plain = text.replace(/\+/g, ' ');
+        try {
+            return decodeURIComponent(plain);
+        } catch (e) {
+            return plain;
         }
     }
 

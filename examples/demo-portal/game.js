@@ -197,7 +197,7 @@
         var speed = 320;
         var dx = axis(['ArrowLeft', 'KeyA'], ['ArrowRight', 'KeyD']);
         var dy = axis(['ArrowUp', 'KeyW'], ['ArrowDown', 'KeyS']);
-        var len = Math.hypot(dx, dy) || 1;
+        var len = Math.sqrt(dx * dx + dy * dy) || 1;
         ship.x += dx / len * speed * dt;
         ship.y += dy / len * speed * dt;
         clampShip();
@@ -220,7 +220,9 @@
                 score += 5;
                 continue;
             }
-            var hit = Math.hypot(rk.x - ship.x, rk.y - ship.y) < rk.r * 0.85 + ship.r * 0.7;
+            var hx = rk.x - ship.x;
+            var hy = rk.y - ship.y;
+            var hit = Math.sqrt(hx * hx + hy * hy) < rk.r * 0.85 + ship.r * 0.7;
             if (hit && invulnerable === 0) {
                 burst(rk.x, rk.y, '#ffb060');
                 rocks.splice(k, 1);

@@ -45,7 +45,9 @@
         }
         selected = index;
         for (var i = 0; i < rows.length; i++) {
-            rows[i].classList.toggle('selected', i === index);
+            // toggle(name, force) is ignored by the classic browser control.
+            if (i === index) rows[i].classList.add('selected');
+            else rows[i].classList.remove('selected');
             rows[i].setAttribute('aria-selected', i === index ? 'true' : 'false');
         }
         currentEl.textContent = server.name;
@@ -67,15 +69,15 @@
     // another window, so a relative one would mean nothing there). Only the
     // hook parameters the game understands are carried over.
     function gameUrl(server) {
-        var url = new URL('game.html', window.location.href);
-        var out = new URLSearchParams();
+        var base = window.location.href.split('#')[0].split('?')[0];
+        var query = [];
         ['port', 'auto'].forEach(function (key) {
-            if (params.has(key)) out.set(key, params.get(key));
+            if (params.has(key)) {
+                query.push(key + '=' + encodeURIComponent(params.get(key)));
+            }
         });
-        out.set('server', String(server.id));
-        url.search = out.toString();
-        url.hash = '';
-        return url.href;
+        query.push('server=' + encodeURIComponent(String(server.id)));
+        return base.slice(0, base.lastIndexOf('/') + 1) + 'game.html?' + query.join('&');
     }
 
     function errorText(e) {

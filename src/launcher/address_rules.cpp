@@ -1,17 +1,15 @@
 #include "launcher/address_rules.h"
 
+#include <string_view>
+
+#include "platform/win/ascii_case.h"
+
 namespace {
 
-// True when `address` starts with `prefix` (lower case ASCII), ignoring the letter case.
-bool StartsWithIgnoringCase(const CString& address, const wchar_t* prefix) {
-    std::size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= address.size()) return false;
-        wchar_t c = address[i];
-        if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
-        if (c != prefix[i]) return false;
-    }
-    return true;
+// True when `address` starts with `prefix` (lower-case ASCII), in any ASCII letter case.
+bool StartsWithIgnoringCase(const CString& address, std::wstring_view prefix) {
+    return address.size() >= prefix.size() &&
+           win::SameAsciiName(std::wstring_view(address).substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

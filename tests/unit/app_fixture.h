@@ -3,12 +3,9 @@
 // empty directory of its own as the executable's directory (so config.ini is only what the
 // test writes), and a clean window system afterwards.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -25,6 +22,8 @@
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 #include "platform/win/windows.h"
+#include "png_writer.h"
+#include "temp_paths.h"
 #include "test_fixture.h"
 
 namespace testing_support {
@@ -32,11 +31,8 @@ namespace testing_support {
 // Makes an empty temporary directory and sets it as the executable's directory; its path, or
 // "" when it could not be made.
 inline std::string MakeModuleDir() {
-    char pattern[] = "/tmp/nebrisk-test-XXXXXX";
-    if (!mkdtemp(pattern))
-        return "";
-    std::string dir = pattern;
-    win::SetModulePathForTesting(std::wstring(dir.begin(), dir.end()) + L"/nebrisk");
+    std::string dir = MakeTempDir("nebrisk-test-");
+    if (!dir.empty()) win::SetModulePathForTesting(win::FromUtf8(dir) + L"/nebrisk");
     return dir;
 }
 
@@ -45,12 +41,13 @@ inline void RemoveModuleDir(const std::string& dir) {
     win::SetModulePathForTesting(L"");
     if (dir.empty())
         return;
-    std::remove((dir + "/config.ini").c_str());
-    rmdir(dir.c_str());
+    std::error_code ec;
+    std::filesystem::remove(FsPath(dir + "/config.ini"), ec);
+    std::filesystem::remove(FsPath(dir), ec);
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(FsPath(path), std::ios::binary | std::ios::trunc) << text;
 }
 
 // The pixels of a PNG resource of the application; empty when there is none.
@@ -70,24 +67,13 @@ inline imaging::PixelImage DecodePngResource(UINT id) {
 
 // ARGB pixels (straight alpha), row by row, to PNG bytes.
 inline std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint32_t>& argb) {
-    std::vector<std::uint8_t> rgba;
-    for (std::uint32_t p : argb) {
-        rgba.push_back(static_cast<std::uint8_t>(p >> 16));
-        rgba.push_back(static_cast<std::uint8_t>(p >> 8));
-        rgba.push_back(static_cast<std::uint8_t>(p));
-        rgba.push_back(static_cast<std::uint8_t>(p >> 24));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<std::uint8_t> out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    PngSpec spec(w, h, kPngRgba, 8, {});
+    for (std::uint32_t p : argb)
+        spec.samples.insert(spec.samples.end(), {static_cast<std::uint16_t>((p >> 16) & 0xFF),
+                                                 static_cast<std::uint16_t>((p >> 8) & 0xFF),
+                                                 static_cast<std::uint16_t>(p & 0xFF),
+                                                 static_cast<std::uint16_t>(p >> 24)});
+    return WritePng(spec);
 }
 
 inline std::vector<std::uint8_t> SolidPng(int w, int h, std::uint32_t argb) {

@@ -1,9 +1,10 @@
 // config.ini beside the executable: where it is looked for, what a read gives back, and the
 // built-in defaults that replace the "missing" sentinel.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -31,19 +32,25 @@ class ConfigTest : public ::testing::Test {
 };
 
 TEST_F(ConfigTest, ModuleDirectoryIsExecutablesDirectoryWithSeparator) {
-    EXPECT_EQ(GetModuleDirectory(), std::wstring(dir_.begin(), dir_.end()) + L"/");
+    EXPECT_EQ(GetModuleDirectory(), win::FromUtf8(dir_) + L"/");
 
-    // Without an override: the directory of the test executable itself.
+    // Without an override: the directory of the test executable itself, as the system
+    // names it apart from the code under test.
     win::SetModulePathForTesting(L"");
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    std::string path(exe, static_cast<std::size_t>(n));
-    std::string expected = path.substr(0, path.rfind('/') + 1);
+#ifdef _WIN32
+    const std::wstring path = _wpgmptr;
+    const wchar_t separator = L'\\';
+#else
+    const std::wstring path =
+        testing_support::WidePath(std::filesystem::read_symlink("/proc/self/exe"));
+    const wchar_t separator = L'/';
+#endif
+    ASSERT_FALSE(path.empty());
+    const std::wstring expected = path.substr(0, path.rfind(separator) + 1);
     CString dir = GetModuleDirectory();
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.back(), L'/');
-    EXPECT_EQ(dir, std::wstring(expected.begin(), expected.end()));
+    EXPECT_EQ(dir.back(), separator);
+    EXPECT_EQ(dir, expected);
 }
 
 TEST_F(ConfigTest, DefaultsArePlainHttpOnFiveHostsWithTheirPaths) {
@@ -106,7 +113,7 @@ TEST_F(ConfigTest, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(ReadConfigValueOrDefault(L"home_url"), L"http://one/");
     Write("[tova]\nhome_url=http://two/\n");
     EXPECT_EQ(ReadConfigValueOrDefault(L"home_url"), L"http://two/");
-    std::remove(File().c_str());
+    std::filesystem::remove(testing_support::FsPath(File()));
     EXPECT_EQ(ReadConfigValueOrDefault(L"home_url"), BuiltInDefault(L"home_url"));
 }
 

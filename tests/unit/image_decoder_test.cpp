@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "platform/imaging/ico_decoder.h"
 #include "platform/imaging/png_decoder.h"
+#include "png_writer.h"
 
 namespace {
 
@@ -17,86 +16,15 @@ using imaging::DecodePng;
 using imaging::PixelImage;
 using Bytes = std::vector<uint8_t>;
 
-// ---- PNG fixtures, written with libpng itself ----
+// ---- PNG fixtures ----
 
-struct PngFixture {
-    PngFixture(int w, int h, int type, int bits, std::vector<uint16_t> s)
-        : width(w), height(h), colorType(type), depth(bits), samples(std::move(s)) {}
-    int width, height, colorType, depth;
-    std::vector<uint16_t> samples;  // row-major, one entry per channel sample
-    bool interlaced = false;
-    std::vector<png_color> palette;
-    std::vector<png_byte> paletteAlpha;
-    bool hasTransColor = false;
-    png_color_16 transColor{};
-    double gamma = 0;
-};
-
-void AppendToBytes(png_structp png, png_bytep data, size_t size) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + size);
-}
-
-int Channels(int colorType) {
-    switch (colorType) {
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            return 2;
-        case PNG_COLOR_TYPE_RGB:
-            return 3;
-        case PNG_COLOR_TYPE_RGBA:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-void WritePngInto(const PngFixture& fx, Bytes* out, std::vector<Bytes>* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rowPointers;
-    for (Bytes& row : *rows) rowPointers.push_back(row.data());
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        out->clear();
-        return;
-    }
-    png_set_write_fn(png, out, AppendToBytes, nullptr);
-    png_set_IHDR(png, info, fx.width, fx.height, fx.depth, fx.colorType,
-                 fx.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!fx.palette.empty()) {
-        png_set_PLTE(png, info, fx.palette.data(), static_cast<int>(fx.palette.size()));
-    }
-    if (!fx.paletteAlpha.empty() || fx.hasTransColor) {
-        png_set_tRNS(png, info, fx.paletteAlpha.data(), static_cast<int>(fx.paletteAlpha.size()),
-                     fx.hasTransColor ? &fx.transColor : nullptr);
-    }
-    if (fx.gamma > 0)
-        png_set_gAMA(png, info, fx.gamma);
-    png_write_info(png, info);
-    if (fx.depth < 8)
-        png_set_packing(png);
-    png_write_image(png, rowPointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-}
-
-Bytes WritePng(const PngFixture& fx) {
-    const size_t perRow = static_cast<size_t>(fx.width) * Channels(fx.colorType);
-    std::vector<Bytes> rows(fx.height);
-    for (int y = 0; y < fx.height; ++y) {
-        for (size_t i = 0; i < perRow; ++i) {
-            const uint16_t v = fx.samples.at(y * perRow + i);
-            if (fx.depth == 16)
-                rows[y].push_back(static_cast<uint8_t>(v >> 8));
-            rows[y].push_back(static_cast<uint8_t>(v));
-        }
-    }
-    Bytes out;
-    WritePngInto(fx, &out, &rows);
-    EXPECT_FALSE(out.empty()) << "fixture could not be written";
-    return out;
-}
+using PngFixture = testing_support::PngSpec;
+using testing_support::kPngGray;
+using testing_support::kPngGrayAlpha;
+using testing_support::kPngPalette;
+using testing_support::kPngRgb;
+using testing_support::kPngRgba;
+using testing_support::WritePng;
 
 // 3x2 straight-alpha pixels and their premultiplied form, including the rounding cases.
 const std::vector<uint16_t> kRgba3x2 = {255, 0,   0,   255, 0,  255, 0,  128, 0,   0,   255, 0,
@@ -112,25 +40,21 @@ struct PngCase {
 };
 
 TEST(PngDecode, DecodesEveryColourTypeToPremultipliedArgb) {
-    PngFixture rgba{3, 2, PNG_COLOR_TYPE_RGBA, 8, kRgba3x2};
-    PngFixture rgb{
-        3, 2, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    PngFixture rgba{3, 2, kPngRgba, 8, kRgba3x2};
+    PngFixture rgb{3, 2, kPngRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
     PngFixture withGamma = rgb;
     withGamma.gamma = 1.0;  // would brighten every value if it were applied
-    PngFixture palette{3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 3}};
+    PngFixture palette{3, 2, kPngPalette, 8, {0, 1, 2, 2, 1, 3}};
     palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
     palette.paletteAlpha = {255, 128, 0};  // the fourth entry stays opaque
-    PngFixture rgba16{2,
-                      1,
-                      PNG_COLOR_TYPE_RGBA,
-                      16,
-                      {0xFFFF, 0x1234, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x8080}};
-    PngFixture gray1{3, 2, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1, 0, 1, 0}};
-    PngFixture grayAlpha{2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 128, 7, 255}};
-    PngFixture grayTrns{2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}};
+    PngFixture rgba16{
+        2, 1, kPngRgba, 16, {0xFFFF, 0x1234, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x8080}};
+    PngFixture gray1{3, 2, kPngGray, 1, {1, 0, 1, 0, 1, 0}};
+    PngFixture grayAlpha{2, 1, kPngGrayAlpha, 8, {100, 128, 7, 255}};
+    PngFixture grayTrns{2, 1, kPngGray, 8, {0, 200}};
     grayTrns.hasTransColor = true;
     grayTrns.transColor.gray = 0;
-    PngFixture rgbTrns16{2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 2, 3, 0xFFFF, 0, 0xFFFF}};
+    PngFixture rgbTrns16{2, 1, kPngRgb, 16, {1, 2, 3, 0xFFFF, 0, 0xFFFF}};
     rgbTrns16.hasTransColor = true;
     rgbTrns16.transColor.red = 1;
     rgbTrns16.transColor.green = 2;
@@ -174,7 +98,7 @@ TEST(PngDecode, DecodesEveryColourTypeToPremultipliedArgb) {
 TEST(PngDecode, InterlacedMatchesProgressive) {
     // 9x9 makes every Adam7 pass non-empty; the alpha ramp checks that premultiplying happens
     // once, after the passes are merged.
-    PngFixture fx{9, 9, PNG_COLOR_TYPE_RGBA, 8, {}};
+    PngFixture fx{9, 9, kPngRgba, 8, {}};
     for (int i = 0; i < 81; ++i) {
         fx.samples.insert(fx.samples.end(), {static_cast<uint16_t>(i * 3), 255, 17,
                                              static_cast<uint16_t>(i * 3 + 10)});
@@ -217,7 +141,7 @@ Bytes WithDimensions(Bytes file, uint32_t width, uint32_t height) {
 }
 
 TEST(PngDecode, RejectsBrokenInputAndLeavesOutputEmpty) {
-    const Bytes good = WritePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, kRgba3x2});
+    const Bytes good = WritePng({3, 2, kPngRgba, 8, kRgba3x2});
     Bytes badIhdrCrc = good;
     badIhdrCrc[29] ^= 0xFF;
     Bytes badIdat = good;
@@ -408,7 +332,7 @@ TEST(IcoDecode, PalettedAndRgbEntriesUseTheAndMask) {
 }
 
 TEST(IcoDecode, PngEntry) {
-    const Bytes png = WritePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, kRgba3x2});
+    const Bytes png = WritePng({3, 2, kPngRgba, 8, kRgba3x2});
     const PixelImage img = MustDecodeIco(BuildIco({{0, 32, png}}), 48);
     EXPECT_EQ(img.width, 3);
     EXPECT_TRUE(img.hasAlpha);
@@ -462,7 +386,7 @@ TEST(IcoDecode, RejectsBrokenInputAndLeavesOutputEmpty) {
     DibFixture noMask{3, 2, 24, {}, std::vector<uint32_t>(6, 0)};
     noMask.writeMask = false;
     DibFixture shortPalette{2, 2, 8, std::vector<uint32_t>(300, 0), {0, 0, 0, 0}};
-    Bytes badPng = WritePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, kRgba3x2});
+    Bytes badPng = WritePng({3, 2, kPngRgba, 8, kRgba3x2});
     badPng.resize(badPng.size() - 20);
 
     struct Case {

@@ -171,7 +171,7 @@ TEST_F(LauncherTest, LinkValueIsReadAtEveryClick) {
             EXPECT_TRUE(LauncherUp());
         }
         // No file at all behaves as the sentinel.
-        std::remove((dir_ + "/config.ini").c_str());
+        std::filesystem::remove(testing_support::FsPath(dir_ + "/config.ini"));
         d.ClickButton(Control(1006));
         EXPECT_EQ(d.openedUris.back(), fallback);
     });

@@ -1,8 +1,10 @@
 #include "platform/win/private_profile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/text_encoding.h"
+#include "temp_paths.h"
 
 namespace {
 
@@ -138,9 +141,9 @@ TEST(PrivateProfileParse, BinaryGarbageNeverYieldsLineBreaksOrNul) {
 class PrivateProfileFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "profile-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        const std::string dir = testing_support::MakeTempDir("profile-test-");
+        ASSERT_FALSE(dir.empty());
+        dir_ = testing_support::FsPath(dir);
     }
     void TearDown() override {
         std::error_code ec;
@@ -148,12 +151,15 @@ class PrivateProfileFile : public ::testing::Test {
         fs::remove_all(dir_, ec);
     }
 
+    // Names are UTF-8.
     std::wstring Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / name;
+        const fs::path path = dir_ / testing_support::FsPath(name);
         std::ofstream(path, std::ios::binary) << bytes;
-        return win::FromUtf8(path.string());
+        return testing_support::WidePath(path);
     }
-    std::wstring PathOf(const std::string& name) { return win::FromUtf8((dir_ / name).string()); }
+    std::wstring PathOf(const std::string& name) {
+        return testing_support::WidePath(dir_ / testing_support::FsPath(name));
+    }
 
     struct Result {
         uint32_t count;
@@ -186,7 +192,13 @@ TEST_F(PrivateProfileFile, ValueOrDefault) {
         std::wstring expected;
     };
     fs::create_directory(dir_ / "sub.ini");
+#ifdef _WIN32
+    // Windows has no FIFOs in the file system; a device that reads forever stands in.
+    const std::wstring pipe = L"NUL";
+#else
     ASSERT_EQ(::mkfifo((dir_ / "pipe.ini").c_str(), 0600), 0);  // must not block the open
+    const std::wstring pipe = PathOf("pipe.ini");
+#endif
     const Case cases[] = {
         {"found", ini, L"game", L"Server", L"dflt", L"eu1"},
         {"empty value beats default", ini, L"Game", L"empty", L"dflt", L""},
@@ -195,7 +207,7 @@ TEST_F(PrivateProfileFile, ValueOrDefault) {
         {"no section", ini, L"Net", L"server", L"dflt", L"dflt"},
         {"missing file", PathOf("nope.ini"), L"Game", L"server", L"dflt", L"dflt"},
         {"directory as file", PathOf("sub.ini"), L"Game", L"server", L"dflt", L"dflt"},
-        {"FIFO as file", PathOf("pipe.ini"), L"Game", L"server", L"dflt", L"dflt"},
+        {"FIFO as file", pipe, L"Game", L"server", L"dflt", L"dflt"},
         {"empty path", L"", L"Game", L"server", L"dflt", L"dflt"},
         {"null default", ini, L"Game", L"port", nullptr, L""},
         {"default trailing blanks dropped", ini, L"Game", L"port", L" d \t ", L" d"},
@@ -282,12 +294,17 @@ TEST_F(PrivateProfileFile, EncodingsAndNonAsciiPath) {
 }
 
 TEST_F(PrivateProfileFile, UnreadableFileGivesDefault) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits: Windows guards files with ACLs, which std::filesystem "
+                    "cannot take away";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads mode-000 files anyway";
     }
     const std::wstring ini = Write("locked.ini", "[s]\nk=v\n");
     fs::permissions(dir_ / "locked.ini", fs::perms::none);
     EXPECT_EQ(Get(ini, L"s", L"k", L"dflt").text, L"dflt");
+#endif
 }
 
 }  // namespace

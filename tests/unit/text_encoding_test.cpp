@@ -59,14 +59,21 @@ TEST(TextEncoding, InvalidUtf8BecomesReplacementPerMaximalSubpart) {
 
 TEST(TextEncoding, ToUtf8ReplacesNonScalarWideChars) {
     std::wstring in = L"a";
-    in.push_back(static_cast<wchar_t>(0xD800));  // lone high surrogate
     in.push_back(static_cast<wchar_t>(0xDFFF));  // lone low surrogate
-    in.push_back(static_cast<wchar_t>(0x110000));
-    in.push_back(static_cast<wchar_t>(-1));
+    in.push_back(static_cast<wchar_t>(0xD800));  // high surrogate not followed by a low one
     in.push_back(L'b');
+    if constexpr (sizeof(wchar_t) == 4) {
+        in.push_back(static_cast<wchar_t>(0x110000));
+        in.push_back(static_cast<wchar_t>(-1));
+    } else {
+        // UTF-16: two high surrogates in a row; each lacks its low half.
+        in.push_back(static_cast<wchar_t>(0xDBFF));
+        in.push_back(static_cast<wchar_t>(0xDBFF));
+    }
+    in.push_back(static_cast<wchar_t>(0xD800));  // high surrogate at the very end
     EXPECT_EQ(win::ToUtf8(in),
-              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
-              "b");
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(TextEncoding, Utf16BothByteOrdersWithSurrogatePairs) {

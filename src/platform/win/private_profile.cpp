@@ -1,8 +1,12 @@
 #include "platform/win/private_profile.h"
 
+#ifdef _WIN32
+#include "platform/native/native.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +119,7 @@ class LineReader {
                 cut = true;
             }
             if (!cut) {
-                line.push_back(static_cast<wchar_t>(c));
+                AppendWide(line, c);
             }
         }
         return true;
@@ -133,8 +137,16 @@ class LineReader {
 };
 
 // Whole-file read of a regular file, capped at kMaxProfileFileBytes. nullopt for anything that
-// can't be read completely. O_NONBLOCK keeps a FIFO at that path from hanging the open.
-std::optional<std::string> ReadProfileFile(const std::string& path) {
+// can't be read completely.
+#ifdef _WIN32
+// Windows opens the UTF-16 path as it is: no detour through UTF-8 and the ANSI code page.
+std::optional<std::string> ReadProfileFile(const wchar_t* path) {
+    return native::ReadRegularFile(path, kMaxProfileFileBytes);
+}
+#else
+// O_NONBLOCK keeps a FIFO at that path from hanging the open.
+std::optional<std::string> ReadProfileFile(const wchar_t* widePath) {
+    const std::string path = ToUtf8(widePath);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
@@ -180,6 +192,7 @@ std::optional<std::string> ReadProfileFile(const std::string& path) {
     ::close(fd);
     return result;
 }
+#endif
 
 }  // namespace
 
@@ -228,7 +241,7 @@ uint32_t GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key,
     }
     std::optional<std::wstring> value;
     if (section != nullptr && key != nullptr && fileName != nullptr && *fileName != L'\0') {
-        if (auto bytes = win::ReadProfileFile(win::ToUtf8(fileName))) {
+        if (auto bytes = win::ReadProfileFile(fileName)) {
             value = win::FindProfileValue(*bytes, section, key);
         }
     }

@@ -49,8 +49,9 @@ std::optional<std::wstring> FindProfileValue(std::string_view fileBytes, std::ws
 // read (missing, not a regular file, unreadable, larger than kMaxProfileFileBytes) or the section
 // or key is absent. As on Windows, trailing blanks of the default are dropped.
 // size 0 or a null buffer: returns 0 and writes nothing. A null section or key (Windows'
-// enumeration modes) is not supported and yields the default. fileName is converted to UTF-8 and
-// used as a path as is (relative to the working directory; no Windows-directory lookup).
+// enumeration modes) is not supported and yields the default. fileName is used as a path as is
+// (relative to the working directory; no Windows-directory lookup): converted to UTF-8 on Linux,
+// opened by its UTF-16 name on Windows.
 uint32_t GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key,
                                   const wchar_t* defaultValue, wchar_t* buffer, uint32_t size,
                                   const wchar_t* fileName);

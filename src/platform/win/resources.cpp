@@ -1,8 +1,10 @@
 #include "platform/win/resources.h"
 
-#include <unistd.h>
-#if __has_include(<sys/mman.h>)
+#ifdef _WIN32
+#include "platform/native/native.h"
+#else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -76,7 +78,7 @@ std::optional<unsigned> IdOf(LPCWSTR name) {
 // nobody has the resource loaded, they are given back and read from the file again if it is
 // loaded again. A decoded picture then does not keep its compressed bytes in memory as well.
 void ReleaseEmbeddedPages(const std::uint8_t* data, std::size_t size) {
-#if __has_include(<sys/mman.h>)
+#ifndef _WIN32
     bool embedded = false;
     for (std::size_t i = 0; i < kEmbeddedResourceCount && !embedded; ++i)
         embedded = kEmbeddedResources[i].begin == data;
@@ -145,11 +147,16 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     if (win::State().pathOverride) {
         path = *win::State().pathOverride;
     } else {
+#ifdef _WIN32
+        path = native::ExecutablePath();
+        if (path.empty()) return 0;
+#else
         // The executable's own path, links resolved, so config.ini is found beside the real file.
         std::vector<char> link(4096);
         ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
         if (n <= 0) return 0;
         path = win::FromUtf8(std::string_view(link.data(), static_cast<std::size_t>(n)));
+#endif
     }
     // Truncated like the original: size - 1 characters and a terminator.
     DWORD copy = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);

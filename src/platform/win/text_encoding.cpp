@@ -50,6 +50,21 @@ char32_t CombineSurrogates(uint32_t high, uint32_t low) {
 
 }  // namespace
 
+void AppendWide(std::wstring& out, char32_t cp) {
+    if (!IsScalarValue(cp)) {
+        cp = kReplacementChar;
+    }
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+            return;
+        }
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+}
+
 char32_t DecodeUtf8At(std::string_view bytes, std::size_t& pos) {
     const auto lead = static_cast<unsigned char>(bytes[pos++]);
     if (lead < 0x80) {
@@ -126,8 +141,17 @@ char32_t DecodeUtf16At(std::string_view bytes, std::size_t& pos, bool bigEndian)
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const wchar_t c : text) {
-        AppendUtf8(out, static_cast<uint32_t>(c));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            // A pair is one code point; a lone surrogate falls to U+FFFD in AppendUtf8.
+            c &= 0xFFFF;
+            if (IsHighSurrogate(c) && i + 1 < text.size() &&
+                IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
+                c = CombineSurrogates(c, static_cast<uint16_t>(text[++i]));
+            }
+        }
+        AppendUtf8(out, c);
     }
     return out;
 }
@@ -137,7 +161,7 @@ std::wstring FromUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        out.push_back(static_cast<wchar_t>(DecodeUtf8At(bytes, pos)));
+        AppendWide(out, DecodeUtf8At(bytes, pos));
     }
     return out;
 }
@@ -148,12 +172,10 @@ std::wstring FromUtf16(std::u16string_view units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const uint16_t unit = units[i];
         if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            out.push_back(static_cast<wchar_t>(CombineSurrogates(unit, units[i + 1])));
+            AppendWide(out, CombineSurrogates(unit, units[i + 1]));
             ++i;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            out.push_back(static_cast<wchar_t>(kReplacementChar));
         } else {
-            out.push_back(static_cast<wchar_t>(unit));
+            AppendWide(out, unit);  // a lone surrogate becomes U+FFFD
         }
     }
     return out;
@@ -164,7 +186,7 @@ std::wstring FromUtf16(std::string_view bytes, bool bigEndian) {
     out.reserve(bytes.size() / 2 + 1);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        out.push_back(static_cast<wchar_t>(DecodeUtf16At(bytes, pos, bigEndian)));
+        AppendWide(out, DecodeUtf16At(bytes, pos, bigEndian));
     }
     return out;
 }

@@ -4,16 +4,22 @@
 #include <string>
 #include <string_view>
 
-// Conversions between the wide strings of the Windows-style API (on Linux a wchar_t holds one
-// UTF-32 code unit) and the byte encodings found in files and paths.
+// Conversions between the wide strings of the Windows-style API and the byte encodings found in
+// files and paths. A wide string is UTF-32 where wchar_t has 32 bits (Linux) and UTF-16 where it
+// has 16 (Windows): characters beyond U+FFFF are then a surrogate pair.
 //
 // None of these consult the process locale, so the result is the same under any LANG/LC_ALL.
 // Anything that is not a Unicode scalar value becomes U+FFFD: malformed UTF-8 (one U+FFFD per
 // maximal ill-formed subsequence, the way browsers count them), overlong forms, encoded
-// surrogates, unpaired UTF-16 surrogates, and wide characters outside 0..0x10FFFF.
+// surrogates, unpaired UTF-16 surrogates (in bytes or, on Windows, in a wide string), and wide
+// characters outside 0..0x10FFFF.
 namespace win {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Appends one code point to a wide string: one unit, or a surrogate pair where wchar_t has 16
+// bits. Surrogates and values beyond U+10FFFF append U+FFFD.
+void AppendWide(std::wstring& out, char32_t cp);
 
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view bytes);

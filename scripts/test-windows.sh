@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The Windows client: cross-builds it with mingw-w64, then under Wine (in a fresh prefix) runs
+# every unit test and the Windows tests, builds the installer and checks a silent install and
+# uninstall; last, checks that the demo portal's scripts are ES5 for the classic browser control.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup-test.sh"
+jobs="$(nproc)"
+
+echo "== Windows cross-build (mingw-w64)"
+build="$root/build/windows"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DNEBRISK_DESKTOP=ON -DNEBRISK_TESTS=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+
+echo "== Windows tests under Wine (fresh prefix)"
+wine_root="$build/wine"
+rm -rf "$wine_root"
+mkdir -p "$wine_root/home"
+# Everything Wine makes stays in the build folder: the prefix, and the user folders it would
+# otherwise link to $HOME. No menu entries for the host desktop.
+export WINEPREFIX="$wine_root/prefix" HOME="$wine_root/home" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+ctest --test-dir "$build" -L "unit|windows" --output-on-failure -j"$jobs"
+
+echo "== Windows installer under Wine"
+exe="$build/src/nebrisk.exe"
+packages="$build/package-test"
+rm -rf "$packages"
+setup="$("$root/scripts/package-windows.sh" "$build" "$packages" "$exe" | grep -- '-setup\.exe$')"
+python3 "$root/tests/windows/test_installer.py" "$setup" "$exe"
+wineserver -k || true
+
+echo "== demo portal: ES5 for the classic browser control"
+python3 "$root/tests/portal/check_es5.py" "$root/build/tools/node_modules/.bin/acorn" \
+  "$root/examples/demo-portal"
+echo "== Windows tests passed"

@@ -1,0 +1,101 @@
+#pragma once
+// The native half's own declarations: the one place that brings in <windows.h> and the COM
+// headers of the browser control. Never included by a file that sees the window-system core.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+// After <windows.h>:
+#include <exdisp.h>
+#include <mshtmhst.h>
+#include <oleidl.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/backend/win32/native.h"
+
+namespace w32 {
+
+class WebHost;
+
+// A picture kept by the native half (the caller's goes away after the call).
+struct OwnedPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, top-down
+    bool Empty() const { return width <= 0 || height <= 0; }
+    static OwnedPicture From(const Picture& p);
+};
+
+struct NativeWindow {
+    CoreHandle core = 0;
+    HWND hwnd = nullptr;
+    bool toplevel = false;
+    ControlKind kind = ControlKind::Other;
+    CoreHandle top = 0;  // a control's top-level window
+
+    // Top-level windows: the model as last applied, the layered picture, the colour key.
+    ToplevelState state;
+    OwnedPicture picture;
+    bool hasKey = false;
+    COLORREF key = 0;
+    HICON icon = nullptr;
+    // Placements we applied lately, with when: the window manager may still echo them.
+    std::vector<std::pair<Placement, ULONGLONG>> applied;
+
+    // Image buttons.
+    OwnedPicture faces[2];  // normal, hot
+    bool hot = false;
+    bool tracking = false;
+    WNDPROC buttonProc = nullptr;  // the system's button procedure we pass on to
+
+    // Web views.
+    WebHost* web = nullptr;  // owned by its COM references
+};
+
+NativeEvents& Events();
+NativeWindow* FindNative(CoreHandle core);
+NativeWindow* FindNative(HWND hwnd);  // the record of exactly this window
+
+// Web views (native_web.cpp).
+WebHost* CreateWebHost(HWND container, CoreHandle view);
+void ResizeWebHost(WebHost* host, int width, int height);
+void FocusWebHost(WebHost* host);
+// Keys the core let through reach the page through the control's accelerator translation;
+// false when the control did not take the key, so it goes the window's normal way.
+bool WebHostTranslateKey(WebHost* host, MSG* msg);
+void NavigateWebHost(WebHost* host, const std::wstring& url);
+void LoadHtmlInWebHost(WebHost* host, const std::string& html);
+void SetWebHostSilent(WebHost* host, bool silent);
+void OfferHostObject(WebHost* host, bool offered);
+// Lets go of the control. While a page's call is running, the control is kept (hidden, away
+// from its window) and released once the call has returned: true when the host took over its
+// container window for that time.
+bool ReleaseWebHost(WebHost* host);
+void ReleaseDeferredWebHosts();
+
+// A 32-bit icon from a picture, or null; the caller destroys it.
+HICON IconFromPicture(const Picture& icon);
+
+// The tray (native_shell.cpp): the shell announces a restart with this broadcast.
+UINT TaskbarCreatedMessage();
+void TrayShellRestarted();
+constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+void TrayCallback(HWND hwnd, WPARAM wParam, LPARAM lParam);
+// The icon goes with the window it belongs to.
+void NativeTrayRemoveAllOf(CoreHandle owner);
+
+// Every web view's host, in creation order.
+std::vector<WebHost*> AllWebHosts();
+
+// For tests of the COM surface: the host's interfaces, as the control would get them.
+IDocHostUIHandler* WebHostUiHandler(WebHost* host);
+IWebBrowser2* WebHostBrowser(WebHost* host);
+// A page's value, converted as the host object receives it; a status for a refused one.
+Status PageValueFromVariant(const VARIANT& in, PageValue* out);
+
+}  // namespace w32

@@ -1,0 +1,874 @@
+// Native windows for the core's model: top-level windows, controls, layered pictures, colour
+// keys, image buttons, and the pump that turns native input into core messages.
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "platform/backend/win32/native_internal.h"
+
+namespace w32 {
+namespace {
+
+constexpr wchar_t kToplevelClass[] = L"NebriskWindow";
+constexpr wchar_t kWebViewClass[] = L"NebriskWebView";
+
+NativeEvents* g_events = nullptr;
+std::map<CoreHandle, std::unique_ptr<NativeWindow>> g_windows;
+std::map<HWND, CoreHandle> g_byHwnd;
+HCURSOR g_arrow = nullptr;
+HCURSOR g_hand = nullptr;
+// Our own changes to native windows come back as window messages at once; while one runs, its
+// echoes are not reported as the user's doing.
+int g_applying = 0;
+
+struct Applying {
+    Applying() { ++g_applying; }
+    ~Applying() { --g_applying; }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+};
+
+// Key messages handed to the core carry the serial of the native message kept here, so the
+// core can give a key it let through back to its native target whole.
+std::array<MSG, 256> g_keys{};
+unsigned g_nextKey = 0;
+
+constexpr DWORD kShowBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
+constexpr COLORREF kDialogFace = RGB(0xF0, 0xF0, 0xF0);
+
+DWORD NativeStyle(std::uint32_t style) {
+    // The low word of a dialog's style holds dialog-only bits; the show state is applied apart.
+    return (style & 0xFFFF0000u) & ~(kShowBits | WS_DISABLED | WS_CHILD);
+}
+
+RECT ToRect(const Box& b) {
+    return RECT{b.left, b.top, b.right, b.bottom};
+}
+Box ToBox(const RECT& r) {
+    return Box{r.left, r.top, r.right, r.bottom};
+}
+
+bool IsKeyMessage(UINT m) {
+    return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+}
+
+// The nearest window at or above `hwnd` that is one of ours.
+NativeWindow* OwnerRecord(HWND hwnd) {
+    for (HWND h = hwnd; h; h = GetParent(h))
+        if (NativeWindow* n = FindNative(h)) return n;
+    return nullptr;
+}
+
+// Owned windows stay above their owner, also when the owner is shown after them.
+void RaiseOwned(CoreHandle owner, bool restate) {
+    NativeWindow* o = FindNative(owner);
+    if (!o) return;
+    for (auto& [core, n] : g_windows) {
+        if (!n->toplevel || GetWindow(n->hwnd, GW_OWNER) != o->hwnd || !IsWindowVisible(n->hwnd))
+            continue;
+        Applying applying;
+        if (restate) {
+            // Wine (8.0, X11) tells the window manager about an owner (WM_TRANSIENT_FOR) only
+            // when it maps the owned window, naming the owner's X window of that moment; an
+            // owner realised later, or made layered since (Wine then replaces its X window),
+            // is not known, and covers the owned window. Mapping it again states the owner
+            // anew. Windows needs none of this; it can go once Wine updates the hint itself.
+            ShowWindow(n->hwnd, SW_HIDE);
+            ShowWindow(n->hwnd, SW_SHOWNA);
+        }
+        SetWindowPos(n->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+// ---- Image buttons ----
+
+// A face over what lies beneath it: the owner's layered picture where the button sits on it,
+// else the window's own background. Pixels left clear become the key colour.
+void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    if (width <= 0 || height <= 0) return;
+    NativeWindow* top = FindNative(button.top);
+    const OwnedPicture& face = button.faces[button.hot && !button.faces[1].Empty() ? 1 : 0];
+    const COLORREF background = top && top->hasKey ? top->key : kDialogFace;
+    const std::uint32_t backgroundPixel = 0xFF000000u | (GetRValue(background) << 16) |
+                                          (GetGValue(background) << 8) | GetBValue(background);
+
+    // The picture beneath: the layered window that owns the button's window.
+    const OwnedPicture* beneath = nullptr;
+    POINT offset{};
+    if (top) {
+        if (NativeWindow* owner = FindNative(GetWindow(top->hwnd, GW_OWNER));
+            owner && !owner->picture.Empty()) {
+            RECT b, o;
+            GetWindowRect(button.hwnd, &b);
+            GetWindowRect(owner->hwnd, &o);
+            beneath = &owner->picture;
+            offset = POINT{b.left - o.left, b.top - o.top};
+        }
+    }
+    const int fx = (width - face.width) / 2, fy = (height - face.height) / 2;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t under = top && top->hasKey ? 0 : backgroundPixel;
+            if (beneath) {
+                const int bx = x + offset.x, by = y + offset.y;
+                if (bx >= 0 && by >= 0 && bx < beneath->width && by < beneath->height)
+                    under = beneath->pixels[static_cast<std::size_t>(by) * beneath->width + bx];
+            }
+            std::uint32_t over = 0;
+            const int ix = x - fx, iy = y - fy;
+            if (!face.Empty() && ix >= 0 && iy >= 0 && ix < face.width && iy < face.height)
+                over = face.pixels[static_cast<std::size_t>(iy) * face.width + ix];
+            // Premultiplied "over".
+            const std::uint32_t k = 255 - (over >> 24);
+            std::uint32_t p = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t c =
+                    ((over >> shift) & 0xFF) + (((under >> shift) & 0xFF) * k + 127) / 255;
+                p |= std::min<std::uint32_t>(c, 255) << shift;
+            }
+            const std::uint32_t a = p >> 24;
+            if (a == 0) {
+                p = backgroundPixel;
+            } else {
+                // A keyed window has no partial alpha: show the colour itself, never the key.
+                auto straight = [a](std::uint32_t c) {
+                    return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+                };
+                p = 0xFF000000u | (straight((p >> 16) & 0xFF) << 16) |
+                    (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
+                if (top && top->hasKey && p == backgroundPixel) p ^= 0x00000100u;
+            }
+            out[static_cast<std::size_t>(y) * width + x] = p;
+        }
+    }
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;  // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, box.left, box.top, width, height, 0, 0, 0, height, out.data(), &bmi,
+                      DIB_RGB_COLORS);
+}
+
+void InvalidateFacesOver(CoreHandle owner) {
+    NativeWindow* o = FindNative(owner);
+    if (!o) return;
+    for (auto& [core, n] : g_windows) {
+        if (n->kind != ControlKind::FaceButton) continue;
+        NativeWindow* top = FindNative(n->top);
+        if (top && (top->core == owner || GetWindow(top->hwnd, GW_OWNER) == o->hwnd))
+            InvalidateRect(n->hwnd, nullptr, FALSE);
+    }
+}
+
+LRESULT CALLBACK FaceButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    NativeWindow* n = FindNative(hwnd);
+    if (!n) return DefWindowProcW(hwnd, message, wParam, lParam);
+    const WNDPROC base = n->buttonProc;
+    const CoreHandle core = n->core;
+    switch (message) {
+        case WM_MOUSEMOVE:
+            if (!n->tracking) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+                n->tracking = TrackMouseEvent(&track) != FALSE;
+            }
+            if (!n->hot) {
+                n->hot = true;
+                InvalidateRect(hwnd, nullptr, FALSE);
+                Events().ButtonHover(core, true);
+                return 0;
+            }
+            break;
+        case WM_MOUSELEAVE:
+            n->tracking = false;
+            if (n->hot) {
+                n->hot = false;
+                InvalidateRect(hwnd, nullptr, FALSE);
+                Events().ButtonHover(core, false);
+            }
+            return 0;
+        case WM_SETCURSOR:
+            SetCursor(g_hand);
+            return TRUE;
+        case WM_ERASEBKGND:
+            return 1;  // the face covers the whole button
+        case WM_LBUTTONDBLCLK:
+            // Every click is a click: an owner-drawn button would report a quick second one
+            // as a double click instead.
+            message = WM_LBUTTONDOWN;
+            break;
+        default:
+            break;
+    }
+    return CallWindowProcW(base, hwnd, message, wParam, lParam);
+}
+
+// ---- Window procedures ----
+
+void ReportGeometry(NativeWindow& n) {
+    if (g_applying || !IsWindowVisible(n.hwnd) || IsIconic(n.hwnd) || IsZoomed(n.hwnd)) return;
+    RECT r;
+    GetWindowRect(n.hwnd, &r);
+    const Box box = ToBox(r);
+    if (box == n.state.rect) return;
+    n.state.rect = box;
+    Events().Moved(n.core, box);
+}
+
+// Wine (8.0, X11) passes the window manager's view of a placement back as a system command
+// or a size change, also for the intermediate steps of a change of ours (leaving full screen:
+// restored, then maximised), and those may arrive after the change is complete. Within a short
+// time after our own change, a request for a state we passed through that contradicts the model
+// is such an echo and is not the user's. Windows sends none of these; this can go if Wine stops
+// echoing stale states.
+constexpr ULONGLONG kPlacementSettleMs = 700;
+
+bool IsPlacementEcho(const NativeWindow& n, Placement requested) {
+    if (requested == n.state.placement) return false;
+    // Only a state we passed through ourselves just now: anything else is the user's.
+    const ULONGLONG now = GetTickCount64();
+    for (const auto& [placement, at] : n.applied)
+        if (placement == requested && now - at < kPlacementSettleMs) return true;
+    return false;
+}
+
+LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        g_byHwnd[hwnd] = reinterpret_cast<CoreHandle>(cs->lpCreateParams);
+        if (NativeWindow* n = FindNative(reinterpret_cast<CoreHandle>(cs->lpCreateParams)))
+            n->hwnd = hwnd;
+    }
+    if (message == TaskbarCreatedMessage() && message != 0) {
+        TrayShellRestarted();
+        return 0;
+    }
+    NativeWindow* n = FindNative(hwnd);
+    if (!n) return DefWindowProcW(hwnd, message, wParam, lParam);
+    const CoreHandle core = n->core;
+    switch (message) {
+        case WM_WINDOWPOSCHANGED: {
+            const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
+            if (NativeWindow* again = FindNative(core)) ReportGeometry(*again);
+            return r;
+        }
+        case WM_SIZE:
+            if (!g_applying) {
+                Placement p = wParam == SIZE_MINIMIZED   ? Placement::Minimized
+                              : wParam == SIZE_MAXIMIZED ? Placement::Maximized
+                                                         : Placement::Normal;
+                if ((wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED ||
+                     wParam == SIZE_RESTORED) &&
+                    p != n->state.placement && !IsPlacementEcho(*n, p)) {
+                    n->state.placement = p;
+                    Events().PlacementChanged(core, p);
+                }
+            }
+            return 0;
+        case WM_GETMINMAXINFO: {
+            // Maximised means what the model says: the work area for a captioned window, the
+            // whole monitor (panels included) for full screen.
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            const Box& m = n->state.maximizedRect;
+            if (m.Width() > 0 && m.Height() > 0) {
+                info->ptMaxPosition = POINT{m.left, m.top};
+                info->ptMaxSize = POINT{m.Width(), m.Height()};
+                info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, m.Width());
+                info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, m.Height());
+            }
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            // The window manager's requests go to the core, which decides and applies them.
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    Events().CloseRequested(core);
+                    return 0;
+                case SC_MINIMIZE:
+                    if (!IsPlacementEcho(*n, Placement::Minimized))
+                        Events().PlacementChanged(core, Placement::Minimized);
+                    return 0;
+                case SC_MAXIMIZE:
+                    if (!IsPlacementEcho(*n, Placement::Maximized))
+                        Events().PlacementChanged(core, Placement::Maximized);
+                    return 0;
+                case SC_RESTORE:
+                    // From minimised, restoring may return to maximised: the core decides.
+                    if (!IsPlacementEcho(*n, Placement::Normal))
+                        Events().PlacementChanged(core, Placement::Normal);
+                    return 0;
+                default:
+                    break;
+            }
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_CLOSE:
+            Events().CloseRequested(core);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP: {
+            const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP;
+            const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+            Events().MouseButton(core, left ? 1 : 2, down, static_cast<short>(LOWORD(lParam)),
+                                 static_cast<short>(HIWORD(lParam)));
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            HBRUSH brush = CreateSolidBrush(n->hasKey ? n->key : kDialogFace);
+            FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+            DeleteObject(brush);
+            return 1;
+        }
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            NativeWindow* button = FindNative(item->hwndItem);
+            if (!button || button->kind != ControlKind::FaceButton) break;
+            DrawFace(*button, item->hDC, item->rcItem);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            NativeWindow* control = FindNative(reinterpret_cast<HWND>(lParam));
+            if (control && HIWORD(wParam) == BN_CLICKED &&
+                (control->kind == ControlKind::FaceButton ||
+                 control->kind == ControlKind::PushButton)) {
+                Events().ButtonClicked(control->core);
+                return 0;
+            }
+            break;
+        }
+        case WM_SETFOCUS:
+            // The page takes keys without a click first.
+            for (auto& [c, child] : g_windows)
+                if (child->top == core && child->web && IsWindowVisible(child->hwnd)) {
+                    FocusWebHost(child->web);
+                    break;
+                }
+            return 0;
+        case kTrayCallbackMessage:
+            TrayCallback(hwnd, wParam, lParam);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WebViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    NativeWindow* n = FindNative(hwnd);
+    switch (message) {
+        case WM_SIZE:
+            if (n && n->web) ResizeWebHost(n->web, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_SETFOCUS:
+            if (n && n->web) FocusWebHost(n->web);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// Records are found by handle; a message for a window whose record went is passed on unseen.
+void Forget(NativeWindow& n) {
+    g_byHwnd.erase(n.hwnd);
+}
+
+void DispatchNative(MSG& msg) {
+    if (IsKeyMessage(msg.message)) {
+        NativeWindow* top = FindNative(GetAncestor(msg.hwnd, GA_ROOT));
+        if (top && top->toplevel) {
+            const unsigned serial = g_nextKey++ & 0xFF;
+            g_keys[serial] = msg;
+            const LPARAM lp = (msg.lParam & ~static_cast<LPARAM>(0x00FF0000)) |
+                              (static_cast<LPARAM>(serial) << 16);
+            const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+            // The core's keys are system keys only with Alt held (F10 alone is a plain key).
+            const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
+            const UINT coreMessage =
+                down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+            NativeWindow* focused = OwnerRecord(msg.hwnd);
+            Events().Key(top->core, focused ? focused->core : 0, coreMessage, msg.wParam, lp);
+            return;
+        }
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+}  // namespace
+
+NativeEvents& Events() {
+    return *g_events;
+}
+
+NativeWindow* FindNative(CoreHandle core) {
+    auto it = g_windows.find(core);
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+NativeWindow* FindNative(HWND hwnd) {
+    auto it = g_byHwnd.find(hwnd);
+    return it == g_byHwnd.end() ? nullptr : FindNative(it->second);
+}
+
+std::vector<WebHost*> AllWebHosts() {
+    std::vector<WebHost*> hosts;
+    for (auto& [core, n] : g_windows)
+        if (n->web) hosts.push_back(n->web);
+    return hosts;
+}
+
+OwnedPicture OwnedPicture::From(const Picture& p) {
+    OwnedPicture o;
+    if (p.width <= 0 || p.height <= 0 || !p.pixels) return o;
+    o.width = p.width;
+    o.height = p.height;
+    o.pixels.assign(p.pixels, p.pixels + static_cast<std::size_t>(p.width) * p.height);
+    return o;
+}
+
+bool NativeStart(NativeEvents* events) {
+    g_events = events;
+    // The browser control needs a single-threaded apartment with OLE (in-place activation).
+    if (FAILED(OleInitialize(nullptr))) return false;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    g_arrow = LoadCursorW(nullptr, IDC_ARROW);
+    g_hand = LoadCursorW(nullptr, IDC_HAND);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ToplevelProc;
+    wc.hInstance = instance;
+    wc.hCursor = g_arrow;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(155));
+    wc.lpszClassName = kToplevelClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    WNDCLASSEXW view{};
+    view.cbSize = sizeof view;
+    view.lpfnWndProc = WebViewProc;
+    view.hInstance = instance;
+    view.hCursor = g_arrow;
+    view.lpszClassName = kWebViewClass;
+    if (!RegisterClassExW(&view) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    TaskbarCreatedMessage();
+    return true;
+}
+
+void NativeStop() {
+    std::vector<CoreHandle> all;
+    for (auto& [core, n] : g_windows) all.push_back(core);
+    for (CoreHandle core : all) NativeDestroy(core);
+    ReleaseDeferredWebHosts();
+    OleUninitialize();
+    g_events = nullptr;
+}
+
+Box NativeScreenRect() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return ToBox(info.rcMonitor);
+}
+
+Box NativeWorkArea() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return ToBox(info.rcWork);
+}
+
+Box NativeFrameInsets(std::uint32_t style, std::uint32_t exStyle) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, NativeStyle(style), FALSE, exStyle);
+    return Box{-r.left, -r.top, r.right, r.bottom};
+}
+
+void NativeCreateToplevel(CoreHandle window, const ToplevelState& state, CoreHandle owner) {
+    auto record = std::make_unique<NativeWindow>();
+    record->core = window;
+    record->toplevel = true;
+    NativeWindow* n = record.get();
+    g_windows[window] = std::move(record);
+    NativeWindow* o = FindNative(owner);
+    Applying applying;
+    const RECT r = ToRect(state.rect);
+    HWND hwnd =
+        CreateWindowExW(state.exStyle, kToplevelClass, state.text.c_str(), NativeStyle(state.style),
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, o ? o->hwnd : nullptr,
+                        nullptr, GetModuleHandleW(nullptr), reinterpret_cast<void*>(window));
+    if (!hwnd) {
+        g_windows.erase(window);
+        return;
+    }
+    n->hwnd = hwnd;
+    n->state = state;
+    n->state.visible = false;
+    n->state.placement = Placement::Normal;
+    NativeApplyToplevel(window, state);
+}
+
+void NativeSetOwner(CoreHandle window, CoreHandle owner) {
+    NativeWindow* n = FindNative(window);
+    NativeWindow* o = FindNative(owner);
+    if (!n || !o || !n->toplevel || !o->toplevel) return;
+    if (GetWindow(n->hwnd, GW_OWNER) == o->hwnd) return;
+    Applying applying;
+    SetWindowLongPtrW(n->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(o->hwnd));
+    if (IsWindowVisible(o->hwnd)) RaiseOwned(owner, true);
+}
+
+void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel, const Box& rect,
+                         const std::wstring& text, bool visible) {
+    NativeWindow* top = FindNative(toplevel);
+    if (!top || !top->toplevel) return;
+    auto record = std::make_unique<NativeWindow>();
+    record->core = control;
+    record->kind = kind;
+    record->top = toplevel;
+    NativeWindow* n = record.get();
+    g_windows[control] = std::move(record);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
+    HWND hwnd = nullptr;
+    Applying applying;
+    switch (kind) {
+        case ControlKind::WebView:
+            hwnd =
+                CreateWindowExW(0, kWebViewClass, L"", style | WS_CLIPCHILDREN, rect.left, rect.top,
+                                rect.Width(), rect.Height(), top->hwnd, nullptr, instance, nullptr);
+            break;
+        case ControlKind::FaceButton:
+            hwnd = CreateWindowExW(0, L"BUTTON", text.c_str(), style | BS_OWNERDRAW, rect.left,
+                                   rect.top, rect.Width(), rect.Height(), top->hwnd, nullptr,
+                                   instance, nullptr);
+            break;
+        case ControlKind::PushButton:
+            hwnd = CreateWindowExW(0, L"BUTTON", text.c_str(), style | BS_PUSHBUTTON, rect.left,
+                                   rect.top, rect.Width(), rect.Height(), top->hwnd, nullptr,
+                                   instance, nullptr);
+            break;
+        case ControlKind::Other:
+            break;
+    }
+    if (!hwnd) {
+        g_windows.erase(control);
+        return;
+    }
+    n->hwnd = hwnd;
+    g_byHwnd[hwnd] = control;
+    if (kind == ControlKind::FaceButton)
+        n->buttonProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FaceButtonProc)));
+    if (kind == ControlKind::PushButton)
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                     FALSE);
+    if (kind == ControlKind::WebView) {
+        n->web = CreateWebHost(hwnd, control);
+        if (n->web && GetFocus() == top->hwnd) FocusWebHost(n->web);
+    }
+}
+
+void NativeDestroy(CoreHandle window) {
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return;
+    std::unique_ptr<NativeWindow> n = std::move(it->second);
+    g_windows.erase(it);
+    if (n->toplevel) {
+        NativeTrayRemoveAllOf(window);
+        // Controls normally go first; any left would dangle inside the destroyed window.
+        std::vector<CoreHandle> orphans;
+        for (auto& [core, c] : g_windows)
+            if (c->top == window) orphans.push_back(core);
+        for (CoreHandle c : orphans) NativeDestroy(c);
+    }
+    bool containerKept = false;
+    if (n->web) {
+        containerKept = ReleaseWebHost(n->web);
+        n->web = nullptr;
+    }
+    Forget(*n);
+    if (containerKept) return;
+    Applying applying;
+    if (n->hwnd && IsWindow(n->hwnd)) {
+        // A native window owned by this one would go with it; the core destroys owned windows
+        // itself, so they are only handed back to the desktop here.
+        for (auto& [core, other] : g_windows)
+            if (other->toplevel && GetWindow(other->hwnd, GW_OWNER) == n->hwnd)
+                SetWindowLongPtrW(other->hwnd, GWLP_HWNDPARENT, 0);
+        if (n->kind == ControlKind::FaceButton && n->buttonProc)
+            SetWindowLongPtrW(n->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(n->buttonProc));
+        DestroyWindow(n->hwnd);
+    }
+    if (n->icon) DestroyIcon(n->icon);
+}
+
+void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel) return;
+    HWND hwnd = n->hwnd;
+    Applying applying;
+    const DWORD style = NativeStyle(want.style);
+    const LONG_PTR current = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    bool frameChanged = false;
+    if ((static_cast<DWORD>(current) & ~kShowBits & ~WS_DISABLED) != style) {
+        SetWindowLongPtrW(hwnd, GWL_STYLE, style | (static_cast<DWORD>(current) & kShowBits));
+        frameChanged = true;
+    }
+    if (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)) != want.exStyle) {
+        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(want.exStyle));
+        frameChanged = true;
+    }
+    if (frameChanged)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (want.text != n->state.text) SetWindowTextW(hwnd, want.text.c_str());
+
+    const bool wasVisible = IsWindowVisible(hwnd) != FALSE;
+    const RECT r = ToRect(want.rect);
+    if (want.placement != n->state.placement) {
+        const ULONGLONG now = GetTickCount64();
+        std::erase_if(n->applied,
+                      [now](const auto& a) { return now - a.second >= kPlacementSettleMs; });
+        n->applied.emplace_back(want.placement, now);
+    }
+    n->state = want;
+    if (!want.visible) {
+        if (wasVisible) ShowWindow(hwnd, SW_HIDE);
+        if (want.placement == Placement::Normal)
+            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    switch (want.placement) {
+        case Placement::Normal:
+            if (IsIconic(hwnd) || IsZoomed(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            if (!wasVisible) ShowWindow(hwnd, SW_SHOWNORMAL);
+            break;
+        case Placement::Maximized: {
+            if (!IsZoomed(hwnd) || !wasVisible) ShowWindow(hwnd, SW_MAXIMIZE);
+            // A maximised window whose frame changed (into or out of full screen) covers what
+            // the model says now.
+            RECT now;
+            GetWindowRect(hwnd, &now);
+            const RECT m = ToRect(want.maximizedRect);
+            if (m.right > m.left && !EqualRect(&now, &m))
+                SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            break;
+        }
+        case Placement::Minimized:
+            if (!IsIconic(hwnd)) ShowWindow(hwnd, wasVisible ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+            break;
+    }
+    if (!wasVisible) RaiseOwned(window, true);
+}
+
+void NativeRaise(CoreHandle window) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel || !IsWindowVisible(n->hwnd)) return;
+    Applying applying;
+    SetForegroundWindow(n->hwnd);
+    BringWindowToTop(n->hwnd);
+    RaiseOwned(window, false);
+}
+
+HICON IconFromPicture(const Picture& icon) {
+    if (icon.width <= 0 || icon.height <= 0 || !icon.pixels) return nullptr;
+    // A 32-bit icon: where the colour has alpha, the mask is not used.
+    BITMAPV5HEADER h{};
+    h.bV5Size = sizeof h;
+    h.bV5Width = icon.width;
+    h.bV5Height = -icon.height;
+    h.bV5Planes = 1;
+    h.bV5BitCount = 32;
+    h.bV5Compression = BI_BITFIELDS;
+    h.bV5RedMask = 0x00FF0000;
+    h.bV5GreenMask = 0x0000FF00;
+    h.bV5BlueMask = 0x000000FF;
+    h.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!color || !bits) {
+        if (color) DeleteObject(color);
+        return nullptr;
+    }
+    // Icons take straight alpha.
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(icon.width) * icon.height; ++i) {
+        const std::uint32_t p = icon.pixels[i], a = p >> 24;
+        if (a == 0 || a == 255) {
+            out[i] = p;
+            continue;
+        }
+        auto s = [a](std::uint32_t c) {
+            return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+        };
+        out[i] = (a << 24) | (s((p >> 16) & 0xFF) << 16) | (s((p >> 8) & 0xFF) << 8) | s(p & 0xFF);
+    }
+    HBITMAP mask = CreateBitmap(icon.width, icon.height, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, color};
+    HICON made = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(color);
+    return made;
+}
+
+void NativeSetIcon(CoreHandle window, const Picture& icon) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel) return;
+    HICON made = IconFromPicture(icon);
+    if (!made) return;
+    SendMessageW(n->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made));
+    SendMessageW(n->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made));
+    if (n->icon) DestroyIcon(n->icon);
+    n->icon = made;
+}
+
+void NativeApplyControl(CoreHandle control, const Box& rect, bool visible,
+                        const std::wstring& text) {
+    NativeWindow* n = FindNative(control);
+    if (!n || n->toplevel) return;
+    Applying applying;
+    SetWindowPos(n->hwnd, nullptr, rect.left, rect.top, std::max(1, rect.Width()),
+                 std::max(1, rect.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (n->kind == ControlKind::PushButton) SetWindowTextW(n->hwnd, text.c_str());
+    if (visible != (GetWindowLongPtrW(n->hwnd, GWL_STYLE) & WS_VISIBLE ? true : false))
+        ShowWindow(n->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void NativeBeginMoveDrag(CoreHandle window) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel || !IsWindowVisible(n->hwnd)) return;
+    // The system's move loop, as a press on a caption starts it; it reports the moves while
+    // it runs (WM_WINDOWPOSCHANGED), so owned windows follow at once.
+    ReleaseCapture();
+    SendMessageW(n->hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
+void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel || picture.width <= 0 || picture.height <= 0 || !picture.pixels) return;
+    n->picture = OwnedPicture::From(picture);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = picture.width;
+    bmi.bmiHeader.biHeight = -picture.height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP surface = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (surface && bits) {
+        // 0xAARRGGBB in memory is B, G, R, A: the premultiplied BGRA the system takes.
+        std::copy(n->picture.pixels.begin(), n->picture.pixels.end(),
+                  static_cast<std::uint32_t*>(bits));
+        HGDIOBJ previous = SelectObject(memory, surface);
+        POINT dst{x, y}, src{0, 0};
+        SIZE size{picture.width, picture.height};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        if (!(GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+            Applying applying;
+            SetWindowLongPtrW(n->hwnd, GWL_EXSTYLE,
+                              GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        }
+        {
+            // Pushing a picture also places the window.
+            Applying applying;
+            UpdateLayeredWindow(n->hwnd, screen,
+                                IsIconic(n->hwnd) || IsZoomed(n->hwnd) ? nullptr : &dst, &size,
+                                memory, &src, 0, &blend, ULW_ALPHA);
+        }
+        SelectObject(memory, previous);
+    }
+    if (surface) DeleteObject(surface);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    InvalidateFacesOver(window);
+}
+
+void NativeSetColorKey(CoreHandle window, std::uint32_t colorRef) {
+    NativeWindow* n = FindNative(window);
+    if (!n || !n->toplevel) return;
+    n->hasKey = true;
+    n->key = colorRef;
+    Applying applying;
+    if (!(GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
+        SetWindowLongPtrW(n->hwnd, GWL_EXSTYLE,
+                          GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(n->hwnd, colorRef, 255, LWA_COLORKEY);
+    InvalidateRect(n->hwnd, nullptr, TRUE);
+    InvalidateFacesOver(window);
+}
+
+void NativeDeliverKey(CoreHandle target, unsigned message, std::uintptr_t virtualKey,
+                      std::intptr_t lParam) {
+    MSG& stored = g_keys[(static_cast<std::uintptr_t>(lParam) >> 16) & 0xFF];
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool storedDown = stored.message == WM_KEYDOWN || stored.message == WM_SYSKEYDOWN;
+    // A slot overwritten since (256 keys later), or handed over already, is not used again.
+    if (!IsKeyMessage(stored.message) || down != storedDown || stored.wParam != virtualKey) return;
+    MSG msg = stored;
+    stored.message = 0;
+    if (!IsWindow(msg.hwnd)) return;
+    NativeWindow* n = FindNative(target);
+    if (n && n->web && WebHostTranslateKey(n->web, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void NativeSetButtonFaces(CoreHandle button, const Picture* normal, const Picture* hot) {
+    NativeWindow* n = FindNative(button);
+    if (!n || n->kind != ControlKind::FaceButton) return;
+    n->faces[0] = normal ? OwnedPicture::From(*normal) : OwnedPicture{};
+    n->faces[1] = hot ? OwnedPicture::From(*hot) : OwnedPicture{};
+    InvalidateRect(n->hwnd, nullptr, FALSE);
+}
+
+void NativeNavigate(CoreHandle view, const std::wstring& url) {
+    NativeWindow* n = FindNative(view);
+    if (n && n->web) NavigateWebHost(n->web, url);
+}
+
+void NativeLoadHtml(CoreHandle view, const std::string& html) {
+    NativeWindow* n = FindNative(view);
+    if (n && n->web) LoadHtmlInWebHost(n->web, html);
+}
+
+void NativeSetSilent(CoreHandle view, bool silent) {
+    NativeWindow* n = FindNative(view);
+    if (n && n->web) SetWebHostSilent(n->web, silent);
+}
+
+void NativeOfferHostObject(CoreHandle view, bool offered) {
+    NativeWindow* n = FindNative(view);
+    if (n && n->web) OfferHostObject(n->web, offered);
+}
+
+void NativeWaitForEvents() {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // A batch, but back to the core as soon as it has work: its messages come first.
+    for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) continue;  // the core's quit message is the core's own
+        DispatchNative(msg);
+        if (g_events->CoreWorkPending()) break;
+    }
+    ReleaseDeferredWebHosts();
+}
+
+}  // namespace w32

@@ -1,0 +1,167 @@
+"""The Windows client's launcher under Wine on a real desktop (Xvfb + openbox + picom): placed
+and composited as a layered window, keyed overlay see-through and click-through, buttons
+without a key-colour fringe, dragging, the link buttons, minimise/restore and close."""
+
+import os
+import subprocess
+import unittest
+
+import wine_client as wc
+from wine_client import desktop
+
+ARTWORK = os.path.join(desktop.SOURCE_DIR, "resources", "images", "launcher_background.png")
+CLEAR_SPOT = (20, 400)   # alpha 0 in the frame, key colour in the overlay
+PANEL_SPOT = (900, 240)  # the frame's opaque panel between two buttons, key in the overlay
+
+# Undecorated, solid red, kept below; reports button presses on stdout.
+PEER = r"""
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+x, y, w, h = map(int, sys.argv[1:5])
+win = Gtk.Window(title="nebrisk shape peer")
+win.set_decorated(False)
+win.set_keep_below(True)
+win.set_default_size(w, h)
+win.move(x, y)
+css = Gtk.CssProvider()
+css.load_from_data(b"window { background: #ff0000; }")
+Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 600)
+win.connect("button-press-event", lambda _, ev: print("PRESS", flush=True) or True)
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+print("READY", flush=True)
+Gtk.main()
+"""
+
+
+def near(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a[:3], b[:3]))
+
+
+def greenish(p):
+    r, g, b = p[:3]
+    return g > r + 60 and g > b + 60
+
+
+class WineLauncherTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wc.prefix()
+
+    @classmethod
+    def tearDownClass(cls):
+        wc.remove_prefix()
+
+    def setUp(self):
+        self.beacon = desktop.BeaconServer()
+        self.addCleanup(self.beacon.close)
+        self.client = wc.WineClient()
+        self.addCleanup(self.client.close)
+        self.links = {k: f"{self.beacon.url}/link/{k}/0" for k in
+                      ("home_url", "recharge_url", "service_url", "forum_url")}
+        self.client.write_config(dict(client_web=f"{self.beacon.url}/launcher", **self.links))
+        self.shots = wc.artifacts_dir()
+        self.before = desktop.screenshot(os.path.join(self.shots, "wine-desktop-before.png"))
+        self.client.start()
+        self.frame, self.overlay = wc.launcher_windows()
+        wc.settle(1.0)
+
+    def origin(self):
+        g = desktop.window_geometry(self.frame)
+        return g.x, g.y
+
+    def test_launcher_on_screen(self):
+        g = desktop.window_geometry(self.frame)
+        o = desktop.window_geometry(self.overlay)
+        self.assertEqual((g.x, g.y), (o.x, o.y), "overlay lies over the frame")
+        # Centred in the work area (as if it kept a caption: within a frame's width).
+        self.assertLessEqual(abs(g.x - (1920 - g.width) // 2), 8, g)
+        self.assertLessEqual(abs(g.y - (1080 - g.height) // 2), 40, g)
+        # The overlay is owned by the frame and stays above it.
+        stacking = desktop.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        order = [int(w, 16) for w in stacking.split("#", 1)[1].replace(" ", "").split(",")]
+        self.assertLess(order.index(self.frame), order.index(self.overlay), stacking)
+
+        shot = desktop.screenshot(os.path.join(self.shots, "wine-launcher.png"))
+        image, before, art = desktop.load_png(shot), desktop.Image(self.before), desktop.load_png(ARTWORK)
+        x0, y0 = g.x, g.y
+        # Alpha-0 corner: the desktop shows through both windows.
+        for (x, y) in [(2, 2), CLEAR_SPOT, (1430, 20)]:
+            self.assertEqual(art.pixel(x, y)[3], 0)
+            self.assertTrue(near(image.pixel(x0 + x, y0 + y), before.pixel(x0 + x, y0 + y), 3),
+                            (x, y, image.pixel(x0 + x, y0 + y)))
+        # Opaque artwork inside, and a translucent edge blended over the desktop.
+        self.assertTrue(near(image.pixel(x0 + 300, y0 + 400), art.pixel(300, 400), 6))
+        edge = next((x, 400) for x in range(0, 200) if 90 < art.pixel(x, 400)[3] < 200)
+        a = art.pixel(*edge)
+        under = before.pixel(x0 + edge[0], y0 + edge[1])
+        # PNG pixels are straight alpha: seen = colour * a + desktop * (1 - a).
+        expected = tuple(round(c * a[3] / 255 + u * (255 - a[3]) / 255) for c, u in zip(a[:3], under[:3]))
+        self.assertTrue(near(image.pixel(x0 + edge[0], y0 + edge[1]), expected, 10),
+                        (edge, image.pixel(x0 + edge[0], y0 + edge[1]), expected))
+        # No key colour anywhere, and none fringing the buttons.
+        for name, (bx, by, bw, bh) in wc.BUTTONS.items():
+            fringe = [(x, y) for y in range(by - 4, by + bh + 4) for x in range(bx - 4, bx + bw + 4)
+                      if greenish(image.pixel(x0 + x, y0 + y))]
+            self.assertEqual(fringe, [], name)
+            # The face is drawn: its middle is not what lies beneath.
+            self.assertFalse(near(image.pixel(x0 + bx + bw // 2, y0 + by + bh // 2),
+                                  art.pixel(bx + bw // 2, by + bh // 2), 2), name)
+
+    def test_clicks_through_clear_pixels(self):
+        x0, y0 = self.origin()
+        peer = subprocess.Popen(["/usr/bin/python3", "-c", PEER, str(x0 + CLEAR_SPOT[0] - 10),
+                                 str(y0 + CLEAR_SPOT[1] - 10), "20", "20"],
+                                stdout=subprocess.PIPE, text=True)
+        self.addCleanup(peer.kill)
+        self.assertEqual(peer.stdout.readline().strip(), "READY")
+        wc.settle(0.8)
+        desktop.click(x0 + CLEAR_SPOT[0], y0 + CLEAR_SPOT[1])
+        self.assertEqual(peer.stdout.readline().strip(), "PRESS")
+        # The launcher stays where it is: the click was not its own.
+        self.assertEqual(self.origin(), (x0, y0))
+
+    def test_drag_moves_frame_and_overlay_together(self):
+        x0, y0 = self.origin()
+        desktop.drag(x0 + PANEL_SPOT[0], y0 + PANEL_SPOT[1],
+                     x0 + PANEL_SPOT[0] - 150, y0 + PANEL_SPOT[1] + 90, steps=15)
+
+        def moved():
+            f, o = desktop.window_geometry(self.frame), desktop.window_geometry(self.overlay)
+            return (f.x, f.y) == (o.x, o.y) == (x0 - 150, y0 + 90)
+        desktop.wait_until(moved, 10, message="frame and overlay at the dropped place")
+
+    def test_link_buttons_open_the_address_read_at_the_click(self):
+        x0, y0 = self.origin()
+        expected = []
+        for n, key in enumerate(("home_url", "recharge_url", "service_url", "forum_url"), 1):
+            # Changed just before the click: the value read at the click is the one opened.
+            self.links[key] = f"{self.beacon.url}/link/{key}/{n}"
+            self.client.write_config(dict(client_web=f"{self.beacon.url}/launcher", **self.links))
+            bx, by, bw, bh = wc.BUTTONS[key]
+            desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+            expected.append(self.links[key])
+            desktop.wait_until(lambda: self.client.opened_urls() == expected, 30,
+                               message=f"the browser to get {expected[-1]}")
+
+    def test_minimise_restore_and_close(self):
+        x0, y0 = self.origin()
+        bx, by, bw, bh = wc.BUTTONS["minimize"]
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        desktop.wait_until(lambda: not desktop.is_mapped(self.frame) and
+                           not desktop.is_mapped(self.overlay), 10, message="both hidden")
+        desktop.run("xdotool", "windowactivate", str(self.frame), check=False)
+        desktop.wait_until(lambda: desktop.is_mapped(self.frame) and
+                           desktop.is_mapped(self.overlay), 10, message="both back")
+        wc.settle(0.5)
+        f, o = desktop.window_geometry(self.frame), desktop.window_geometry(self.overlay)
+        self.assertEqual(((f.x, f.y), (o.x, o.y)), ((x0, y0), (x0, y0)))
+        bx, by, bw, bh = wc.BUTTONS["close"]
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        self.assertEqual(self.client.wait_exit(20), 0)
+
+
+if __name__ == "__main__":
+    desktop.ensure_desktop()
+    unittest.main()
