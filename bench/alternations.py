@@ -49,6 +49,14 @@ def rollup_kib(pid, field):
     return 0
 
 
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
 def slope(xs, ys):
     n = len(xs)
     mx, my = sum(xs) / n, sum(ys) / n
@@ -101,6 +109,8 @@ def main():
             tree = {client.pid} | client.helpers()
             row = {"cycle": cycle, "ui_rss_kib": status_kib(client.pid, "VmRSS"),
                    "tree_pss_kib": sum(rollup_kib(p, "Pss") for p in tree),
+                   "web_rss_kib": sum(status_kib(p, "VmRSS") for p in tree
+                                      if comm(p).startswith("WebKitWebProces")),
                    "procs": len(tree), "load1": os.getloadavg()[0]}
             rows.append(row)
             if args.smaps_dir:
@@ -109,8 +119,8 @@ def main():
                         open(f"{args.smaps_dir}/smaps.{cycle}", "w") as dst:
                     dst.write(src.read())
             print(f"cycle {cycle:4d}  UI RSS {row['ui_rss_kib']:7d} KiB  tree PSS "
-                  f"{row['tree_pss_kib']:7d} KiB  procs {row['procs']}", file=sys.stderr,
-                  flush=True)
+                  f"{row['tree_pss_kib']:7d} KiB  web RSS {row['web_rss_kib']:7d} KiB  procs "
+                  f"{row['procs']}", file=sys.stderr, flush=True)
             if cycle == args.heaptrack_at and args.heaptrack_out:
                 tracker = subprocess.Popen(["heaptrack", "-o", args.heaptrack_out, "-p",
                                             str(client.pid)], stdout=subprocess.DEVNULL,
@@ -153,6 +163,7 @@ def main():
             ui_slope_kib_per_100=100 * slope(xs, [r["ui_rss_kib"] for r in after]),
             pss_baseline_kib=after[0]["tree_pss_kib"], pss_last_kib=after[-1]["tree_pss_kib"],
             pss_slope_kib_per_100=100 * slope(xs, [r["tree_pss_kib"] for r in after]),
+            web_slope_kib_per_100=100 * slope(xs, [r["web_rss_kib"] for r in after]),
             load1_median=sorted(r["load1"] for r in rows)[len(rows) // 2])
     print(json.dumps(summary))
     if args.json:
