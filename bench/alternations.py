@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """Launcher ⇄ game round trips in one client, driven like a player: the demo launcher starts the
 game by itself (auto=1), the game window is closed with Alt+F4 and "yes". After every return to
-the launcher it samples the UI process's RSS and the PSS of the client's whole process tree.
+the launcher it samples the UI process's RSS, the web process's RSS and the PSS of the client's
+whole process tree.
 
-    bench/alternations.py [--cycles N] [--json FILE] [--heaptrack-at K --heaptrack-out FILE]
+    bench/alternations.py [--cycles N] [--json FILE] [--smaps-dir DIR] [--heaptrack-out FILE]
 
 Needs an X desktop (run it under scripts/with-desktop.sh) and NEBRISK_EXE (the executable to
 measure). Prints one line per cycle to stderr and a summary to stdout: growth of the UI process
-after cycle 5, and the trend of the tree's PSS (least-squares slope) over the same cycles.
-With --heaptrack-at K, heaptrack is attached to the client at cycle K and writes FILE at the end:
-what was allocated after cycle K and never freed.
+after cycle 5 (medians of the first and the last 20 cycles), and the trends (least-squares slopes)
+of the UI process's RSS, the tree's PSS and the web process's RSS over the same cycles.
+--smaps-dir keeps the UI process's smaps of every cycle. --heaptrack-out runs the client under
+heaptrack: compare the leak tables of a short and a long run to see what grows per round trip.
 """
 
 import argparse
 import json
 import os
-import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -28,6 +30,7 @@ import desktop  # noqa: E402
 from client_flow import HINT, PORTAL, PortalClient  # noqa: E402
 
 BASELINE = 5
+WINDOW = 20
 
 
 def status_kib(pid, field):
@@ -68,12 +71,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cycles", type=int, default=200)
     ap.add_argument("--json")
-    ap.add_argument("--heaptrack-at", type=int)
     ap.add_argument("--heaptrack-out")
     ap.add_argument("--smaps-dir", help="keep the UI process's smaps of every cycle here")
     args = ap.parse_args()
 
-    if args.heaptrack_out and args.heaptrack_at is None:
+    if args.heaptrack_out:
         # The whole run under heaptrack (the client is its child then: only the leak table and
         # the tree's PSS mean anything).
         def start_traced(self, *extra):
@@ -98,7 +100,6 @@ def main():
     portal = PortalClient("&auto=1")
     client = portal.client
     rows = []
-    tracker = None
     previous_game = None
     try:
         for cycle in range(args.cycles + 1):
@@ -121,11 +122,6 @@ def main():
             print(f"cycle {cycle:4d}  UI RSS {row['ui_rss_kib']:7d} KiB  tree PSS "
                   f"{row['tree_pss_kib']:7d} KiB  web RSS {row['web_rss_kib']:7d} KiB  procs "
                   f"{row['procs']}", file=sys.stderr, flush=True)
-            if cycle == args.heaptrack_at and args.heaptrack_out:
-                tracker = subprocess.Popen(["heaptrack", "-o", args.heaptrack_out, "-p",
-                                            str(client.pid)], stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)
-                time.sleep(5.0)  # attached (gdb injects the tracker)
             if cycle == args.cycles:
                 break
             portal.wait_page("game", count=cycle + 1, timeout=60)
@@ -144,24 +140,25 @@ def main():
             desktop.wait_until(lambda: not desktop.is_mapped(box), 30,
                                message="the question box to close")
         desktop.key("alt+F4", window=portal.launcher_window())
-        client.proc.wait(300)
-        if tracker:
-            tracker.wait(60)
+        client.proc.wait(300)  # under heaptrack, until its data is written
     finally:
-        if tracker and tracker.poll() is None:
-            tracker.send_signal(signal.SIGINT)
         portal.close()
 
     after = [r for r in rows if r["cycle"] >= BASELINE]
     summary = {"cycles": args.cycles}
     if len(after) >= 2:
         xs = [r["cycle"] for r in after]
+        # Single samples swing by a game view's picture (8 MB) that is given back a little later:
+        # growth compares the medians of the first and the last WINDOW cycles after the 5th.
+        n = min(WINDOW, len(after) // 2) or 1
+        first = statistics.median(r["ui_rss_kib"] for r in after[:n])
+        last = statistics.median(r["ui_rss_kib"] for r in after[-n:])
         summary.update(
-            ui_first_kib=rows[0]["ui_rss_kib"], ui_baseline_kib=after[0]["ui_rss_kib"],
-            ui_last_kib=after[-1]["ui_rss_kib"],
-            ui_growth_kib=after[-1]["ui_rss_kib"] - after[0]["ui_rss_kib"],
+            ui_first_kib=rows[0]["ui_rss_kib"], ui_baseline_kib=first, ui_last_kib=last,
+            ui_growth_kib=last - first,
             ui_slope_kib_per_100=100 * slope(xs, [r["ui_rss_kib"] for r in after]),
-            pss_baseline_kib=after[0]["tree_pss_kib"], pss_last_kib=after[-1]["tree_pss_kib"],
+            pss_baseline_kib=statistics.median(r["tree_pss_kib"] for r in after[:n]),
+            pss_last_kib=statistics.median(r["tree_pss_kib"] for r in after[-n:]),
             pss_slope_kib_per_100=100 * slope(xs, [r["tree_pss_kib"] for r in after]),
             web_slope_kib_per_100=100 * slope(xs, [r["web_rss_kib"] for r in after]),
             load1_median=sorted(r["load1"] for r in rows)[len(rows) // 2])

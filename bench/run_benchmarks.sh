@@ -206,10 +206,10 @@ except (OSError, KeyError, ValueError):
     alt = None
 if alt and "ui_growth_kib" in alt:
     g = alt["ui_growth_kib"] / 1024
-    print("| round trips: UI RSS growth after the 5th, MiB (%d round trips, load1 %s) | %+.2f | - | "
+    print("| round trips: UI RSS growth after the 5th (medians of the first and last 20), MiB (%d round trips, load1 %s) | %+.2f | - | "
           "slope %+.0f KiB/100 | < 2 | %s |" % (alt["cycles"], mark(alt["load1_median"]), g,
                                               alt["ui_slope_kib_per_100"], "yes" if g < 2 else "no"))
-    print("| round trips: tree PSS after the 5th, MiB | %.1f -> %.1f | - | slope %+.0f KiB/100 | no trend | - |"
+    print("| round trips: tree PSS after the 5th (same medians), MiB | %.1f -> %.1f | - | slope %+.0f KiB/100 | no trend | - |"
           % (alt["pss_baseline_kib"] / 1024, alt["pss_last_kib"] / 1024, alt["pss_slope_kib_per_100"]))
 
 print("\nHand-over (medians; ms from the launcher page's request to the game page's first frame)")
