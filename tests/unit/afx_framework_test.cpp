@@ -42,8 +42,7 @@ class ProbeWnd : public CWnd {
     }
     BOOL PreTranslateMessage(MSG* msg) override {
         Trail().push_back(name_);
-        if (destroyTargetWhenFiltering)
-            ::DestroyWindow(msg->hwnd);
+        if (destroyTargetWhenFiltering) ::DestroyWindow(msg->hwnd);
         return filters;
     }
     void PostNcDestroy() override { postNcDestroyed = true; }
@@ -67,8 +66,7 @@ END_MESSAGE_MAP()
 
 int IndexOf(const std::vector<UINT>& v, UINT m) {
     for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i] == m)
-            return static_cast<int>(i);
+        if (v[i] == m) return static_cast<int>(i);
     return -1;
 }
 
@@ -454,10 +452,8 @@ TEST_F(AfxChainHandOver, ThousandAlternationsStayFlatAndEndOnce) {
     std::map<std::string, int> shown, destroyed;
     for (int i = 0; i < static_cast<int>(desktop.log.size()); ++i) {
         const std::string& e = desktop.log[i];
-        if (e.rfind("show ", 0) == 0)
-            shown.emplace(e.substr(5), i);
-        if (e.rfind("destroy ", 0) == 0)
-            destroyed.emplace(e.substr(8), i);
+        if (e.rfind("show ", 0) == 0) shown.emplace(e.substr(5), i);
+        if (e.rfind("destroy ", 0) == 0) destroyed.emplace(e.substr(8), i);
     }
     int outOfOrder = 0;
     for (auto& [previous, next] : pairs) {
@@ -500,8 +496,7 @@ class HostObject : public CCmdTarget {
     HostObject() { EnableAutomation(); }
     void OutLink(VARIANT url, VARIANT target) { calls.push_back({url, target}); }
     void Raise(VARIANT kind, VARIANT) {
-        if (kind.lVal == 1)
-            AfxThrowOleException(E_NOTIMPL);
+        if (kind.lVal == 1) AfxThrowOleException(E_NOTIMPL);
         AfxThrowMemoryException();
     }
     std::vector<std::pair<VARIANT, VARIANT>> calls;

@@ -39,8 +39,7 @@ inline std::string MakeModuleDir() {
 // Undoes MakeModuleDir, with the config.ini a test may have left there.
 inline void RemoveModuleDir(const std::string& dir) {
     win::SetModulePathForTesting(L"");
-    if (dir.empty())
-        return;
+    if (dir.empty()) return;
     std::error_code ec;
     std::filesystem::remove(FsPath(dir + "/config.ini"), ec);
     std::filesystem::remove(FsPath(dir), ec);
@@ -55,12 +54,10 @@ inline imaging::PixelImage DecodePngResource(UINT id) {
     imaging::PixelImage image;
     HMODULE module = AfxGetResourceHandle();
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
-    if (!res)
-        return image;
+    if (!res) return image;
     HGLOBAL loaded = LoadResource(module, res);
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    if (bytes)
-        imaging::DecodePng(bytes, SizeofResource(module, res), image);
+    if (bytes) imaging::DecodePng(bytes, SizeofResource(module, res), image);
     FreeResource(loaded);
     return image;
 }
@@ -86,8 +83,7 @@ class PlacementDesktop : public headless::HeadlessDesktop {
   public:
     void Sync(HWND hwnd, unsigned flags) override {
         RECT r{};
-        if ((flags & win::kSyncGeometry) && GetWindowRect(hwnd, &r))
-            geometry.emplace_back(hwnd, r);
+        if ((flags & win::kSyncGeometry) && GetWindowRect(hwnd, &r)) geometry.emplace_back(hwnd, r);
         if ((flags & win::kSyncGeometry) && IsIconic(hwnd))
             log.push_back("minimised " + Name(hwnd));
         HeadlessDesktop::Sync(hwnd, flags);

@@ -56,8 +56,7 @@ class AppLifecycleTest : public AppFixture<headless::HeadlessDesktop, ProbeApp> 
 
     bool AnyShownAfter(std::size_t from) const {
         for (std::size_t i = from; i < d.log.size(); ++i)
-            if (d.log[i].rfind("show ", 0) == 0)
-                return true;
+            if (d.log[i].rfind("show ", 0) == 0) return true;
         return false;
     }
 };
@@ -292,8 +291,8 @@ TEST_F(AppLifecycleTest, HandlerErrorIsLoggedOnceAndTheLauncherCarriesOn) {
     d.Then([&] {
         err = ::testing::internal::GetCapturedStderr();
         ASSERT_NE(Launcher(), nullptr);
-        launcherShown = IsWindowVisible(Launcher()->m_hWnd) &&
-                        IsWindowVisible(Launcher()->m_pOverlay->m_hWnd);
+        launcherShown =
+            IsWindowVisible(Launcher()->m_hWnd) && IsWindowVisible(Launcher()->m_pOverlay->m_hWnd);
         d.ClickButton(GetDlgItem(Launcher()->m_pOverlay->m_hWnd, kCloseButton));
     });
     ::testing::internal::CaptureStderr();

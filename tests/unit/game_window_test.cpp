@@ -122,8 +122,7 @@ TEST_F(GameWindowTest, TrayCallbackOnlyActsOnALeftReleaseOfItsIcon) {
             SCOPED_TRACE(testing::Message()
                          << "prep " << row.prep << " id " << row.id << " mouse " << row.mouse);
             ShowWindow(game, SW_RESTORE);
-            if (row.prep == Hidden)
-                ShowWindow(game, SW_HIDE);
+            if (row.prep == Hidden) ShowWindow(game, SW_HIDE);
             bool visibleBefore = IsWindowVisible(game);
             int raisedBefore = d.Native(game)->raiseCount;
             EXPECT_EQ(SendMessageW(game, WM_USER + 1, row.id, row.mouse), row.result);
@@ -271,12 +270,9 @@ TEST_F(GameWindowTest, KeyFilter) {
     for (const Row& row : rows) {
         d.Then([&, row] {
             CVelGameDlg* g = Game();
-            if (g->m_bFullScreen)
-                g->ToggleFullScreen();
-            if (row.prep == FullScreen)
-                g->ToggleFullScreen();
-            if (row.prep == NavigatedAway)
-                g->Navigate(L"http://s1.game.test/elsewhere");
+            if (g->m_bFullScreen) g->ToggleFullScreen();
+            if (row.prep == FullScreen) g->ToggleFullScreen();
+            if (row.prep == NavigatedAway) g->Navigate(L"http://s1.game.test/elsewhere");
             delivered = KeyDownsDelivered(row.vk);
             navigations = Navigations();
             d.PressKey(View(), row.vk);
@@ -508,7 +504,7 @@ class StepDesktop : public PlacementDesktop {
                 Add(s);
             }
             if (flags & win::kSyncVisibility)
-                Add(!(style & WS_VISIBLE)     ? "hidden"
+                Add(!(style & WS_VISIBLE)   ? "hidden"
                     : (style & WS_MAXIMIZE) ? "maximized"
                     : (style & WS_MINIMIZE) ? "minimized"
                                             : "normal");
@@ -563,16 +559,17 @@ TEST_F(FullScreenStepsTest, EnterAndLeaveTakeTheirStepsInOrder) {
         d.steps.clear();
 
         Game()->ToggleFullScreen();
-        EXPECT_EQ(d.steps,
-                  (std::vector<std::string>{
-                      // MoveWindow to the full-screen client size, 22 taller, still maximised,
-                      size(GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN) + 22),
-                      "style overlapped",  // the windowed style (the repeat changes nothing),
-                      "normal",            // SW_RESTORE between the two style changes,
-                      normal,
-                      "maximized",  // and SW_MAXIMIZE last, into the work area
-                      size(1600, 860),
-                  }));
+        EXPECT_EQ(
+            d.steps,
+            (std::vector<std::string>{
+                // MoveWindow to the full-screen client size, 22 taller, still maximised,
+                size(GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN) + 22),
+                "style overlapped",  // the windowed style (the repeat changes nothing),
+                "normal",            // SW_RESTORE between the two style changes,
+                normal,
+                "maximized",  // and SW_MAXIMIZE last, into the work area
+                size(1600, 860),
+            }));
     });
     Run();
 }

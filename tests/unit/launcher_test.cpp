@@ -52,8 +52,7 @@ TEST_F(LauncherTest, ControlsSitAtTheirPlacesWithTheirFaces) {
             EXPECT_EQ(r.top - client.top, row.y);
             EXPECT_EQ(r.Width(), row.w);
             EXPECT_EQ(r.Height(), row.h);
-            if (!row.normal)
-                continue;
+            if (!row.normal) continue;
             auto* button = dynamic_cast<CMFCButton*>(CWnd::FromHandlePermanent(h));
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->m_bTransparent);

@@ -56,8 +56,7 @@ class TestFrame : public CTranslucentDialog {
     }
     void OnPrepareView() override {
         ++prepared;
-        if (options_.detach)
-            m_bDetached = true;
+        if (options_.detach) m_bDetached = true;
     }
 
   private:
@@ -87,8 +86,9 @@ class FillChild : public CRenderedChild {
 
 std::string Describe(const RECT& r) {
     char text[64];
-    std::snprintf(text, sizeof text, "(%d,%d %dx%d)", static_cast<int>(r.left), static_cast<int>(r.top),
-                  static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+    std::snprintf(text, sizeof text, "(%d,%d %dx%d)", static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.Width()),
+                  static_cast<int>(r.Height()));
     return text;
 }
 
@@ -110,8 +110,7 @@ class LayeredTest : public ::testing::Test {
     static void Pump() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                break;
+            if (msg.message == WM_QUIT) break;
             DispatchMessageW(&msg);
         }
     }

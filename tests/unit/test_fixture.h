@@ -42,15 +42,13 @@ inline LRESULT RecordingDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 inline std::vector<SeenMessage> SeenOf(HWND hwnd, UINT message) {
     std::vector<SeenMessage> out;
     for (const SeenMessage& m : Seen())
-        if (m.hwnd == hwnd && m.message == message)
-            out.push_back(m);
+        if (m.hwnd == hwnd && m.message == message) out.push_back(m);
     return out;
 }
 
 inline std::optional<SeenMessage> LastSeen(HWND hwnd, UINT message) {
     auto all = SeenOf(hwnd, message);
-    if (all.empty())
-        return std::nullopt;
+    if (all.empty()) return std::nullopt;
     return all.back();
 }
 
@@ -59,8 +57,7 @@ inline std::optional<SeenMessage> LastSeen(HWND hwnd, UINT message) {
 inline bool PumpPosted() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (msg.message == WM_QUIT)
-            return true;
+        if (msg.message == WM_QUIT) return true;
         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
         DispatchMessageW(&msg);
     }

@@ -247,8 +247,7 @@ TEST_F(WinCoreDestroy, OwnedWindowsFirstThenDestroyThenChildrenThenNcDestroy) {
             order.push_back({m.hwnd, m.message});
     auto at = [&](HWND h, UINT msg) {
         for (std::size_t i = 0; i < order.size(); ++i)
-            if (order[i] == std::make_pair(h, msg))
-                return static_cast<int>(i);
+            if (order[i] == std::make_pair(h, msg)) return static_cast<int>(i);
         return -1;
     };
     for (HWND h : {top, child, grandchild, owned, ownedChild, ownedViaChild}) {

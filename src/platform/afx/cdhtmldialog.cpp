@@ -27,8 +27,9 @@ BOOL CDHtmlDialog::OnInitDialog() {
         std::span<const BYTE> html =
             win::ResourceBytes(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nHtmlResID), RT_HTML);
         if (!html.empty())
-            WebView_LoadHtml(m_hwndBrowser,
-                             std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
+            WebView_LoadHtml(
+                m_hwndBrowser,
+                std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
     }
     return TRUE;
 }

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
-#include <iterator>
 #include <set>
 
 #include "platform/win/api.h"

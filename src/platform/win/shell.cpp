@@ -68,8 +68,7 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
     if (auto it = state.iconsById.find(id); it != state.iconsById.end()) return it->second;
     std::span<const BYTE> bytes = win::ResourceBytes(module, name, RT_GROUP_ICON);
     imaging::PixelImage image;
-    if (bytes.empty() ||
-        !imaging::DecodeIco(bytes.data(), bytes.size(), win::kIconSize, image))
+    if (bytes.empty() || !imaging::DecodeIco(bytes.data(), bytes.size(), win::kIconSize, image))
         return nullptr;
     auto h = state.nextIcon++;
     state.icons.emplace(h, std::move(image));
@@ -116,5 +115,6 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int)
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return win::CurrentDesktop().MessageBox(owner, text ? text : L"", caption ? caption : L"", type);
+    return win::CurrentDesktop().MessageBox(owner, text ? text : L"", caption ? caption : L"",
+                                            type);
 }

@@ -115,8 +115,7 @@ std::vector<HWND> ChildWindows(HWND parent) {
     std::vector<HWND> result;
     if (!parent) return result;
     for (auto& [key, w] : Table().windows)
-        if (w.parent == parent && (w.style & WS_CHILD) && !w.destroying)
-            result.push_back(w.handle);
+        if (w.parent == parent && (w.style & WS_CHILD) && !w.destroying) result.push_back(w.handle);
     return result;
 }
 

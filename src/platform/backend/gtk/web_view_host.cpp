@@ -46,8 +46,7 @@ std::string RandomSecret() {
     size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
     if (got < sizeof bytes)  // no kernel randomness: still unguessable enough for one session
@@ -93,13 +92,11 @@ std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods,
                              const std::string& secret) {
     std::string table = "{";
     for (const auto& m : methods) {
-        if (table.size() > 1)
-            table += ",";
+        if (table.size() > 1) table += ",";
         const std::wstring lower = win::AsciiLower(m.name);
         int address = -1;
         for (const auto& a : kAddressArguments)
-            if (lower == win::FromUtf8(a.method))
-                address = a.index;
+            if (lower == win::FromUtf8(a.method)) address = a.index;
         table += JsonString(lower) + ":[" + JsonString(m.name) + "," +
                  std::to_string(m.parameterCount < 0 ? 0 : m.parameterCount) + "," +
                  std::to_string(address) + "]";
@@ -137,17 +134,21 @@ std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods,
   function method(entry) {
     return function () {
       var n = arguments.length;
-      if (n > entry[1]) throw new Error()JS" + badCount + R"JS();
-      if (n < entry[1]) throw new Error()JS" + mismatch + R"JS();
+      if (n > entry[1]) throw new Error()JS" +
+           badCount + R"JS();
+      if (n < entry[1]) throw new Error()JS" +
+           mismatch + R"JS();
       var args = [];
       for (var i = 0; i < n; i++) {
         var a = arguments[i], t = typeof a;
-        if (i === entry[2] && !isGameAddress(a)) throw new Error()JS" + mismatch + R"JS();
+        if (i === entry[2] && !isGameAddress(a)) throw new Error()JS" +
+           mismatch + R"JS();
         if (t === 'string') args[i] = {t: 's', v: a};
         else if (t === 'number') args[i] = {t: 'n', v: a};
         else if (t === 'boolean') args[i] = {t: 'b', v: a};
         else if (t === 'undefined') args[i] = {t: 'u'};
-        else throw new Error()JS" + mismatch + R"JS();
+        else throw new Error()JS" +
+           mismatch + R"JS();
       }
       send({k: key, name: entry[0], args: args});
       return undefined;
@@ -174,16 +175,14 @@ std::string HostObjectScript(const std::vector<win::ExternalMethod>& methods,
 // or carries a value the host cannot turn into text (the page has already been told so).
 bool ReadScriptCall(JSCValue* message, const std::string& secret, std::wstring& callName,
                     std::vector<win::ScriptValue>& callArgs) {
-    if (!message || !jsc_value_is_object(message) || secret.empty())
-        return false;
+    if (!message || !jsc_value_is_object(message) || secret.empty()) return false;
     // Anything but the host script of the view's own top frame is refused unread.
     JSCValue* key = jsc_value_object_get_property(message, "k");
     char* keyText = jsc_value_is_string(key) ? jsc_value_to_string(key) : nullptr;
     const bool fromHostScript = keyText && secret == keyText;
     g_free(keyText);
     g_object_unref(key);
-    if (!fromHostScript)
-        return false;
+    if (!fromHostScript) return false;
     JSCValue* name = jsc_value_object_get_property(message, "name");
     JSCValue* args = jsc_value_object_get_property(message, "args");
     bool ok = jsc_value_is_string(name) && jsc_value_is_array(args);
@@ -223,10 +222,8 @@ bool ReadScriptCall(JSCValue* message, const std::string& secret, std::wstring& 
             }
             callArgs.push_back(value);
             g_free(t);
-            if (v)
-                g_object_unref(v);
-            if (tag)
-                g_object_unref(tag);
+            if (v) g_object_unref(v);
+            if (tag) g_object_unref(tag);
             g_object_unref(arg);
         }
     }
@@ -239,8 +236,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const auto* state = static_cast<const ViewState*>(data);
     const HWND view = state->view;
     // A late message from a page whose window is already gone has nobody to go to.
-    if (!win::FindWindowRecord(view) || state->secret.empty())
-        return;
+    if (!win::FindWindowRecord(view) || state->secret.empty()) return;
     std::wstring name;
     std::vector<win::ScriptValue> args;
     if (!ReadScriptCall(webkit_javascript_result_get_js_value(result), state->secret, name, args))
@@ -272,16 +268,14 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
 void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
     auto* state = static_cast<ViewState*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloadedAfterCrash)
-        return;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloadedAfterCrash) return;
     state->reloadedAfterCrash = true;
     webkit_web_view_reload(wv);
 }
 
 gboolean OnDecidePolicy(WebKitWebView* wv, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (webkit_navigation_action_is_user_gesture(action)) {
@@ -295,8 +289,7 @@ gboolean OnDecidePolicy(WebKitWebView* wv, WebKitPolicyDecision* decision,
 
 void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer) {
     // A click that led to a page is used up: a later download is the page's own.
-    if (event == WEBKIT_LOAD_COMMITTED)
-        ForgetClickedAddress(wv);
+    if (event == WEBKIT_LOAD_COMMITTED) ForgetClickedAddress(wv);
 }
 
 // A page's full screen is the window's full screen: the request goes to the view's dialog, which
@@ -370,12 +363,11 @@ GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
     // Both windows' views share one context (the player's logins and the cache) and, through a
     // live relative, one web process: a new view then needs no process start of its own.
     GtkWidget* widget =
-        relative ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
-                                           "user-content-manager", ucm, "settings", settings,
-                                           nullptr))
-                 : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                           SharedWebContext(), "user-content-manager", ucm,
-                                           "settings", settings, nullptr));
+        relative
+            ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
+                                      "user-content-manager", ucm, "settings", settings, nullptr))
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
+                                      "user-content-manager", ucm, "settings", settings, nullptr));
     g_object_unref(ucm);  // the view keeps both
     g_object_unref(settings);
     auto* state = new ViewState;
@@ -392,8 +384,7 @@ GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
 }
 
 void ReleaseWebView(GtkWidget* widget, HWND) {
-    if (!widget)
-        return;
+    if (!widget) return;
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
     ViewState* state = StateOf(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
@@ -408,8 +399,7 @@ void ReleaseWebView(GtkWidget* widget, HWND) {
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
     StateOf(widget)->reloadedAfterCrash = false;
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget),
-                             urlUtf8.c_str());
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
