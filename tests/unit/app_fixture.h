@@ -64,13 +64,13 @@ inline imaging::PixelImage DecodePngResource(UINT id) {
 
 // ARGB pixels (straight alpha), row by row, to PNG bytes.
 inline std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint32_t>& argb) {
-    PngSpec spec(w, h, kPngRgba, 8, {});
+    PngLayout png(w, h, kPngRgba, 8, {});
     for (std::uint32_t p : argb)
-        spec.samples.insert(spec.samples.end(), {static_cast<std::uint16_t>((p >> 16) & 0xFF),
-                                                 static_cast<std::uint16_t>((p >> 8) & 0xFF),
-                                                 static_cast<std::uint16_t>(p & 0xFF),
-                                                 static_cast<std::uint16_t>(p >> 24)});
-    return WritePng(spec);
+        png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>((p >> 16) & 0xFF),
+                                               static_cast<std::uint16_t>((p >> 8) & 0xFF),
+                                               static_cast<std::uint16_t>(p & 0xFF),
+                                               static_cast<std::uint16_t>(p >> 24)});
+    return WritePng(png);
 }
 
 inline std::vector<std::uint8_t> SolidPng(int w, int h, std::uint32_t argb) {

@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- PNG fixtures ----
 
-using PngFixture = testing_support::PngSpec;
+using PngFixture = testing_support::PngLayout;
 using testing_support::kPngGray;
 using testing_support::kPngGrayAlpha;
 using testing_support::kPngPalette;

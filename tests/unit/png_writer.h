@@ -24,8 +24,8 @@ struct PngTransColor {
     uint16_t red = 0, green = 0, blue = 0, gray = 0;
 };
 
-struct PngSpec {
-    PngSpec(int w, int h, int type, int bits, std::vector<uint16_t> s)
+struct PngLayout {
+    PngLayout(int w, int h, int type, int bits, std::vector<uint16_t> s)
         : width(w), height(h), colorType(type), depth(bits), samples(std::move(s)) {}
     int width, height, colorType, depth;
     std::vector<uint16_t> samples;  // row-major, one entry per channel sample
@@ -98,8 +98,8 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
     return z;
 }
 
-// One filtered (filter type 0) row of the given pixels, packed at the spec's depth.
-inline void AppendRow(const PngSpec& s, const std::vector<int>& xs, int y,
+// One filtered (filter type 0) row of the given pixels, packed at the layout's depth.
+inline void AppendRow(const PngLayout& s, const std::vector<int>& xs, int y,
                       std::vector<uint8_t>& out) {
     out.push_back(0);
     const int ch = PngChannels(s.colorType);
@@ -129,7 +129,7 @@ inline void AppendRow(const PngSpec& s, const std::vector<int>& xs, int y,
 
 }  // namespace png_detail
 
-inline std::vector<uint8_t> WritePng(const PngSpec& s) {
+inline std::vector<uint8_t> WritePng(const PngLayout& s) {
     using namespace png_detail;
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
