@@ -217,6 +217,30 @@ class _QuietFileHandler(http.server.SimpleHTTPRequestHandler):
 
 # --- Default browser stand-in ---------------------------------------------------------------------
 
+# A window to see and click through another: undecorated, solid red, kept below normal windows,
+# at the position and size given as arguments; prints READY, then "PRESS button x y" per press.
+PEER_WINDOW = r"""
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+x, y, w, h = map(int, sys.argv[1:5])
+win = Gtk.Window(title="nebrisk shape peer")
+win.set_decorated(False)
+win.set_keep_below(True)
+win.set_default_size(w, h)
+win.move(x, y)
+css = Gtk.CssProvider()
+css.load_from_data(b"window { background: #ff0000; }")
+Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 600)
+win.connect("button-press-event",
+            lambda _, ev: print("PRESS", ev.button, int(ev.x), int(ev.y), flush=True) or True)
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+print("READY", flush=True)
+Gtk.main()
+"""
+
+
 URL_RECORDER_DESKTOP = "nebrisk-url-recorder.desktop"
 
 

@@ -20,29 +20,6 @@ CLEAR_SPOT = (20, 400)
 PANEL_SPOT = (900, 240)
 PEER_COLOUR = (255, 0, 0)
 
-# Undecorated, solid red, kept below normal windows; reports button presses on stdout.
-PEER = r"""
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk, Gdk
-x, y, w, h = map(int, sys.argv[1:5])
-win = Gtk.Window(title="nebrisk shape peer")
-win.set_decorated(False)
-win.set_keep_below(True)
-win.set_default_size(w, h)
-win.move(x, y)
-css = Gtk.CssProvider()
-css.load_from_data(b"window { background: #ff0000; }")
-Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 600)
-win.connect("button-press-event",
-            lambda _, ev: print("PRESS", ev.button, int(ev.x), int(ev.y), flush=True) or True)
-win.connect("destroy", Gtk.main_quit)
-win.show_all()
-print("READY", flush=True)
-Gtk.main()
-"""
-
-
 def launcher_windows(pid):
     """Visible windows of the client that have the launcher's size (frame and overlay)."""
     found = []
@@ -86,8 +63,8 @@ class LauncherShapeTest(unittest.TestCase):
     def start_peer(self, x, y, w, h):
         out_path = os.path.join(self.tmp, "peer.out")
         with open(out_path, "w") as out:
-            peer = subprocess.Popen(["/usr/bin/python3", "-c", PEER, str(x), str(y), str(w),
-                                     str(h)], stdout=out, stderr=subprocess.STDOUT)
+            peer = subprocess.Popen(["/usr/bin/python3", "-c", desktop.PEER_WINDOW, str(x), str(y),
+                                     str(w), str(h)], stdout=out, stderr=subprocess.STDOUT)
 
         def stop():
             peer.kill()

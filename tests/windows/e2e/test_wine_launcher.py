@@ -13,28 +13,6 @@ ARTWORK = os.path.join(desktop.SOURCE_DIR, "resources", "images", "launcher_back
 CLEAR_SPOT = (20, 400)   # alpha 0 in the frame, key colour in the overlay
 PANEL_SPOT = (900, 240)  # the frame's opaque panel between two buttons, key in the overlay
 
-# Undecorated, solid red, kept below; reports button presses on stdout.
-PEER = r"""
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk, Gdk
-x, y, w, h = map(int, sys.argv[1:5])
-win = Gtk.Window(title="nebrisk shape peer")
-win.set_decorated(False)
-win.set_keep_below(True)
-win.set_default_size(w, h)
-win.move(x, y)
-css = Gtk.CssProvider()
-css.load_from_data(b"window { background: #ff0000; }")
-Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 600)
-win.connect("button-press-event", lambda _, ev: print("PRESS", flush=True) or True)
-win.connect("destroy", Gtk.main_quit)
-win.show_all()
-print("READY", flush=True)
-Gtk.main()
-"""
-
-
 def near(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a[:3], b[:3]))
 
@@ -111,14 +89,14 @@ class WineLauncherTest(unittest.TestCase):
 
     def test_clicks_through_clear_pixels(self):
         x0, y0 = self.origin()
-        peer = subprocess.Popen(["/usr/bin/python3", "-c", PEER, str(x0 + CLEAR_SPOT[0] - 10),
-                                 str(y0 + CLEAR_SPOT[1] - 10), "20", "20"],
+        peer = subprocess.Popen(["/usr/bin/python3", "-c", desktop.PEER_WINDOW,
+                                 str(x0 + CLEAR_SPOT[0] - 10), str(y0 + CLEAR_SPOT[1] - 10), "20", "20"],
                                 stdout=subprocess.PIPE, text=True)
         self.addCleanup(peer.kill)
         self.assertEqual(peer.stdout.readline().strip(), "READY")
         wc.settle(0.8)
         desktop.click(x0 + CLEAR_SPOT[0], y0 + CLEAR_SPOT[1])
-        self.assertEqual(peer.stdout.readline().strip(), "PRESS")
+        self.assertTrue(peer.stdout.readline().startswith("PRESS 1 "))
         # The launcher stays where it is: the click was not its own.
         self.assertEqual(self.origin(), (x0, y0))
 
