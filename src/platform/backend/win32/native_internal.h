@@ -44,6 +44,8 @@ struct NativeWindow {
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
+    // Where the system last put the window maximised with its caption.
+    Box systemMaximized;
     // Placements we applied lately, with when: the window manager may still echo them.
     std::vector<std::pair<Placement, ULONGLONG>> applied;
 
