@@ -142,4 +142,14 @@ void ToggleGameFullScreen() {
     if (g_client.game) g_client.game->ToggleFullScreen();
 }
 
+void PumpCore() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
+void CloseGame() {
+    if (g_client.game && g_client.game->m_hWnd)
+        ::SendMessageW(g_client.game->m_hWnd, WM_CLOSE, 0, 0);
+}
+
 }  // namespace comfixture

@@ -39,5 +39,9 @@ Rect CoreWindowRect(std::uintptr_t window);
 void CoreMoveWindow(std::uintptr_t window, int x, int y, int width, int height);
 void CoreShowWindow(std::uintptr_t window, int command);
 void ToggleGameFullScreen();
+// Handles what waits in the core's own queue.
+void PumpCore();
+// Asks the game window to close, as its close box does; returns once it has decided.
+void CloseGame();
 
 }  // namespace comfixture

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "com_fixture.h"
@@ -191,6 +192,123 @@ TEST_F(NativeWindows, TheSystemPlacesTheMaximisedGameWindow) {
     EXPECT_EQ(info.ptMaxSize.x, monitor.rcMonitor.right - monitor.rcMonitor.left);
     EXPECT_EQ(AsRect(NativeRect(client_.game)), AsRect(monitor.rcMonitor));
     comfixture::ToggleGameFullScreen();
+}
+
+// The question box as it showed, and the answer it was given.
+struct QuestionBox {
+    HWND hwnd = nullptr, owner = nullptr;
+    std::wstring caption, text;
+    std::map<int, std::wstring> buttons;  // by command identifier
+    bool icon = false;                    // an icon is shown
+};
+QuestionBox g_box;
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, 512);
+    return text;
+}
+
+BOOL CALLBACK ReadBoxChild(HWND child, LPARAM) {
+    wchar_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if (std::wstring(cls) == L"Button") g_box.buttons[GetDlgCtrlID(child)] = TextOf(child);
+    if (std::wstring(cls) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+        SendMessageW(child, STM_GETICON, 0, 0) != 0)
+        g_box.icon = true;
+    if (std::wstring(cls) == L"Static" && (style & SS_TYPEMASK) != SS_ICON &&
+        !TextOf(child).empty())
+        g_box.text = TextOf(child);
+    return TRUE;
+}
+
+LRESULT CALLBACK AnswerNo(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && !g_box.hwnd) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[16] = {};
+        GetClassNameW(box, cls, 16);
+        if (std::wstring(cls) == L"#32770") {
+            g_box.hwnd = box;
+            g_box.owner = GetWindow(box, GW_OWNER);
+            g_box.caption = TextOf(box);
+            EnumChildWindows(box, ReadBoxChild, 0);
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(NativeWindows, TheCloseQuestionAsksYesOrNoAndNoKeepsTheGame) {
+    g_box = {};
+    HHOOK hook = SetWindowsHookExW(WH_CBT, AnswerNo, nullptr, GetCurrentThreadId());
+    comfixture::CloseGame();
+    UnhookWindowsHookEx(hook);
+    ASSERT_NE(g_box.hwnd, nullptr) << "no question box";
+    EXPECT_EQ(g_box.owner, Native(client_.game));
+    EXPECT_EQ(g_box.caption, L"\u9000\u51fa\u6e38\u620f");  // 退出游戏
+    EXPECT_EQ(g_box.text,
+              L"\u6b64\u64cd\u4f5c\u5c06\u9000\u51fa\u6e38\u620f\uff0c\u662f\u5426\u7ee7"
+              L"\u7eed\uff1f");  // 此操作将退出游戏，是否继续？
+    EXPECT_EQ(g_box.buttons.size(), 2u);
+    EXPECT_EQ(g_box.buttons.count(IDYES), 1u);
+    EXPECT_EQ(g_box.buttons.count(IDNO), 1u);
+    EXPECT_FALSE(g_box.icon);
+    comfixture::PumpCore();
+    Pump();
+    EXPECT_TRUE(IsWindow(Native(client_.game)));
+    EXPECT_TRUE(IsWindowVisible(Native(client_.game)));
+}
+
+TEST_F(NativeWindows, TheTrayIconIsTheGameWindowsAndOnlyALeftReleaseBringsItBack) {
+    const HWND game = Native(client_.game);
+    NOTIFYICONDATAW data = w32::TrayIconData();
+    EXPECT_EQ(data.hWnd, game);
+    EXPECT_EQ(data.uID, 155u);
+    EXPECT_EQ(data.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(data.uCallbackMessage, w32::kTrayCallbackMessage);
+    EXPECT_EQ(std::wstring(data.szTip), L"");
+    ICONINFO icon{};
+    ASSERT_TRUE(data.hIcon && GetIconInfo(data.hIcon, &icon));
+    BITMAP colour{};
+    GetObjectW(icon.hbmColor, sizeof colour, &colour);
+    EXPECT_GE(colour.bmWidth, 32);
+    DeleteObject(icon.hbmColor);
+    DeleteObject(icon.hbmMask);
+    // The shell has it under those keys.
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+
+    comfixture::CoreShowWindow(client_.game, SW_HIDE);
+    Pump();
+    ASSERT_FALSE(IsWindowVisible(game));
+    struct Click {
+        UINT id;
+        LPARAM event;
+    };
+    for (const Click& c :
+         {Click{155, WM_RBUTTONUP}, Click{155, WM_RBUTTONDOWN}, Click{155, WM_LBUTTONDOWN},
+          Click{155, WM_LBUTTONDBLCLK}, Click{155, WM_MOUSEMOVE}, Click{156, WM_LBUTTONUP}}) {
+        SendMessageW(game, w32::kTrayCallbackMessage, c.id, c.event);
+        comfixture::PumpCore();
+        Pump();
+        EXPECT_FALSE(IsWindowVisible(game)) << c.id << " " << c.event;
+    }
+    SendMessageW(game, w32::kTrayCallbackMessage, 155, WM_LBUTTONUP);
+    comfixture::PumpCore();
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(game));
+    EXPECT_TRUE(IsZoomed(game));
+}
+
+TEST_F(NativeWindows, ARestartedShellGetsTheTrayIconAgain) {
+    NOTIFYICONDATAW data = w32::TrayIconData();
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data)) << "no notification area to test with";
+    // The shell forgets it, as a restarted one has, and announces itself to every window.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    Pump();
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
 }
 
 }  // namespace
