@@ -77,6 +77,22 @@ class WineGameTest(unittest.TestCase):
                            10, message="maximised")
         maximised = self.geometry(game)
 
+        # F5 asks for the game's start address again; Esc, Enter and F10 in the windowed game
+        # window reach the page and end nothing.
+        def game_requests():
+            return sum(1 for r in self.beacon.requests if r.path == "/game")
+        asked = game_requests()
+        desktop.key("F5", window=game)
+        desktop.wait_until(lambda: game_requests() == asked + 1, 10,
+                           message="the game address asked for again")
+        for key in ("Escape", "Return", "F10"):
+            desktop.key(key, window=game)
+        wc.settle(1.0)
+        self.assertIsNone(c.proc.poll())
+        self.assertTrue(desktop.is_mapped(game))
+        self.assertEqual(self.geometry(game), maximised)
+        self.assertEqual(game_requests(), asked + 1)
+
         # F11: full screen over the whole monitor; Esc leaves it, back to maximised.
         desktop.key("F11", window=game)
         desktop.wait_until(lambda: self.geometry(game) == (0, 0, 1920, 1080), 10,
