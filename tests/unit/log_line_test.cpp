@@ -20,9 +20,9 @@ void SetLogVariable(const std::string& utf8Path) {
     _wputenv_s(L"NEBRISK_LOG", win::FromUtf8(utf8Path).c_str());
 #else
     if (utf8Path.empty())
-        unsetenv(kLogFileVariable);
+        unsetenv(win::kLogFileVariable);
     else
-        setenv(kLogFileVariable, utf8Path.c_str(), 1);
+        setenv(win::kLogFileVariable, utf8Path.c_str(), 1);
 #endif
 }
 
@@ -74,10 +74,10 @@ TEST_F(LogLineTest, AFileThatWouldPassTheLimitStartsAfresh) {
     const std::string line = "nebrisk: next\n";
     {
         std::ofstream file(FsPath(path_), std::ios::binary);
-        file << std::string(kLogFileLimit - line.size(), 'x');
+        file << std::string(win::kLogFileLimit - line.size(), 'x');
     }
     Log("next");  // fills the file exactly to the limit
-    EXPECT_EQ(std::filesystem::file_size(FsPath(path_)), kLogFileLimit);
+    EXPECT_EQ(std::filesystem::file_size(FsPath(path_)), win::kLogFileLimit);
     Log("next");
     const std::string after = ReadAll(path_);
     EXPECT_TRUE(after == line) << after.size() << " bytes";

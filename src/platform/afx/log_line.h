@@ -1,15 +1,9 @@
 #pragma once
-// The client's only diagnostics: single lines for what it refuses or recovers from. They go to
-// stderr and, on Windows, where a program with windows has no stderr to read, to the debugger
-// output as well. The client keeps no log of its own: only when the operator names a file in
-// the environment variable NEBRISK_LOG are the lines appended there too, and that file is
-// started afresh once it has grown past kLogFileLimit bytes.
-#include <cstddef>
+// The framework's name for the client's diagnostics line (platform/win/log_line.h).
 #include <string_view>
 
-inline constexpr const char* kLogFileVariable = "NEBRISK_LOG";
-inline constexpr std::size_t kLogFileLimit = 1024 * 1024;
+#include "platform/win/log_line.h"
 
-// Writes "nebrisk: " and `text` as one line. Control characters in `text` become '?', so a
-// value from a file or a page cannot break the line or steer the terminal.
-void AfxLogLine(std::string_view text);
+inline void AfxLogLine(std::string_view text) {
+    win::LogLine(text);
+}

@@ -1,4 +1,4 @@
-#include "platform/afx/log_line.h"
+#include "platform/win/log_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "platform/win/text_encoding.h"
 #endif
 
+namespace win {
 namespace {
 
 // The file the operator asked for, or an empty path.
@@ -34,7 +35,7 @@ void AppendToFile(const std::filesystem::path& path, const std::string& line) {
 
 }  // namespace
 
-void AfxLogLine(std::string_view text) {
+void LogLine(std::string_view text) {
     std::string line = "nebrisk: ";
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
@@ -50,3 +51,5 @@ void AfxLogLine(std::string_view text) {
     if (const std::filesystem::path file = RequestedLogFile(); !file.empty())
         AppendToFile(file, line);
 }
+
+}  // namespace win
