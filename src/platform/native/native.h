@@ -26,4 +26,7 @@ bool DecodePngStraightArgb(const std::uint8_t* data, std::size_t size, std::uint
                            std::uint32_t& width, std::uint32_t& height,
                            std::vector<std::uint32_t>& pixels);
 
+// Hands a line to the debugger output (seen in a debugger or a tool such as DebugView).
+void DebugOutput(const std::wstring& line);
+
 }  // namespace native
