@@ -192,13 +192,14 @@ if "client" in table and "bare" in table:
         d = c["distinct"] - b["distinct"]
         print("| tree distinct memory, launcher shown, MiB | %.1f | bare %.1f | %+.1f | <= +6 | %s |" % (
             c["distinct"], b["distinct"], d, "yes" if d <= 6 else "no"))
-if all(n in table for n in ("client-handover", "navigate-one-view", "bare-cold")):
-    h, f, cold = table["client-handover"], table["navigate-one-view"], table["bare-cold"]
-    if h["inpage"] is not None and f["inpage"] is not None:
-        r = h["inpage"] / cold["load"]
-        print("| hand-over: outLink -> game page's first frame, ms (load1 %s) | %.0f | one view %.0f, cold %.0f "
-              "| %.2f of cold | <= 0.2 | %s |" % (mark(h["load1"]), h["inpage"], f["inpage"], cold["load"], r,
-                                                  "yes" if r <= 0.2 else "no"))
+if all(n in table for n in ("client-handover", "bare-related-view", "bare-cold")):
+    h, rel, cold = table["client-handover"], table["bare-related-view"], table["bare-cold"]
+    if h["inpage"] is not None and rel["inpage"] is not None:
+        r1, r2 = h["inpage"] / rel["inpage"], h["inpage"] / cold["load"]
+        print("| hand-over: outLink -> game page's first frame, ms (load1 %s) | %.0f | related view %.0f, "
+              "cold %.0f | %.2f of related, %.2f of cold | <= 1.2, <= 0.2 | %s |" % (
+                  mark(h["load1"]), h["inpage"], rel["inpage"], cold["load"], r1, r2,
+                  "yes" if r1 <= 1.2 and r2 <= 0.2 else "no"))
 alt_path = f"{work}/alternations.json"
 try:
     with open(alt_path) as fh:
@@ -210,6 +211,8 @@ if alt and "ui_growth_kib" in alt:
     print("| round trips: UI RSS growth after the 5th (medians of the first and last 20), MiB (%d round trips, load1 %s) | %+.2f | - | "
           "slope %+.0f KiB/100 | < 2 | %s |" % (alt["cycles"], mark(alt["load1_median"]), g,
                                               alt["ui_slope_kib_per_100"], "yes" if g < 2 else "no"))
+    print("| round trips: UI RSS, largest step (lowest of 5 round trips against the lowest of the next 5), MiB | %+.2f | - | - | - | - |"
+          % (alt["ui_largest_step_kib"] / 1024))
     print("| round trips: tree PSS after the 5th (same medians), MiB | %.1f -> %.1f | - | slope %+.0f KiB/100 | no trend | - |"
           % (alt["pss_baseline_kib"] / 1024, alt["pss_last_kib"] / 1024, alt["pss_slope_kib_per_100"]))
 
