@@ -208,6 +208,12 @@ class Launches:
         self.reap()
         return [p for p in descendants() if process_sample(p) is not None]
 
+    def remaining(self):
+        """The tree's processes, exited ones not yet reaped included: a launch is over only when
+        none is left, or its CPU time would be counted with the next launch's."""
+        self.reap()
+        return descendants()
+
     def stop_tree(self, root, grace):
         """TERM to the root; after `grace` s TERM to the rest; then KILL. Returns what survived."""
         for signals, wait in (([root], grace), (None, 1.0), (None, 10.0)):
@@ -219,11 +225,11 @@ class Launches:
                 except (ProcessLookupError, PermissionError):
                     pass
             until = time.monotonic() + wait
-            while self.living() and time.monotonic() < until:
+            while self.remaining() and time.monotonic() < until:
                 time.sleep(0.05)
-            if not self.living():
+            if not self.remaining():
                 return []
-        return self.living()
+        return self.remaining()
 
 
 def launch_once(name, command, beacon, launches, args):
