@@ -160,7 +160,8 @@ gboolean OnAuthenticate(WebKitWebView* wv, WebKitAuthenticationRequest* request,
     g_free(asker);
     if (origin) webkit_security_origin_unref(origin);
     if (allowed) return FALSE;  // the engine's own login box
-    webkit_authentication_request_cancel(request);
+    // No box: the page gets the answer as sent (cancelling would stop the whole load).
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
 }
 
