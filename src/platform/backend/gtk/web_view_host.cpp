@@ -279,6 +279,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
         return;
     }
     state->reloadedAfterCrash = true;
+    ExpectHostLoad(GTK_WIDGET(wv));
     webkit_web_view_reload(wv);
 }
 
@@ -288,6 +289,7 @@ gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     if (state->stoppedAfterCrash) {
         state->stoppedAfterCrash = false;
+        ExpectHostLoad(widget);
         webkit_web_view_reload(WEBKIT_WEB_VIEW(widget));
     }
     return FALSE;
