@@ -99,7 +99,7 @@ bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
         referer ? win::OriginOf(Wide(referer)) : navigation ? navigation->initiator : L"";
     if (win::MayNavigateTopFrame(initiator, state.shownOrigin, navigation && navigation->gesture))
         return true;
-    win::LogLine(std::string("a frame of another site may not replace the page with ") +
+    win::LogLine(std::string("a frame of another origin may not send the page to ") +
                  std::string(uri ? uri : "").substr(0, 200));
     return false;
 }
