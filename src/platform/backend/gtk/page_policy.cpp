@@ -21,6 +21,7 @@ struct Navigation {
 struct PolicyState {
     bool silent = false;
     bool hostLoadExpected = false;
+    std::wstring hostOrigin;     // origin of the page the host loads (last asked for)
     bool topLoadByHost = false;  // the top frame's current load is the host's own
     std::wstring shownOrigin;    // origin of the page the view shows (committed)
     // The newest last; an address appears once (the newest navigation to it).
@@ -150,13 +151,17 @@ void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer data) {
     }
 }
 
-gboolean OnAuthenticate(WebKitWebView* wv, WebKitAuthenticationRequest* request, gpointer data) {
+// The top page's origin is the shown page's, or while the host loads a page, that page's (the
+// engine names the address being loaded only once it has answered).
+gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
     const auto* state = static_cast<const PolicyState*>(data);
     WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
     gchar* asker = origin ? webkit_security_origin_to_string(origin) : nullptr;
+    const std::wstring askerOrigin = win::OriginOf(Wide(asker));
     const bool allowed = !webkit_authentication_request_is_for_proxy(request) &&
-                         win::MayAskForLogin(state->silent, win::OriginOf(Wide(asker)),
-                                             win::OriginOf(Wide(webkit_web_view_get_uri(wv))));
+                         (win::MayAskForLogin(state->silent, askerOrigin, state->shownOrigin) ||
+                          (state->topLoadByHost &&
+                           win::MayAskForLogin(state->silent, askerOrigin, state->hostOrigin)));
     g_free(asker);
     if (origin) webkit_security_origin_unref(origin);
     if (allowed) return FALSE;  // the engine's own login box
@@ -221,8 +226,11 @@ void SetPagePolicySilent(GtkWidget* webView, bool silent) {
     if (PolicyState* state = StateOf(webView)) state->silent = silent;
 }
 
-void ExpectHostLoad(GtkWidget* webView) {
-    if (PolicyState* state = StateOf(webView)) state->hostLoadExpected = true;
+void ExpectHostLoad(GtkWidget* webView, const std::string& uri) {
+    if (PolicyState* state = StateOf(webView)) {
+        state->hostLoadExpected = true;
+        state->hostOrigin = win::OriginOf(Wide(uri.c_str()));
+    }
 }
 
 bool DownloadStartedByPlayer(WebKitWebView* view, const std::string& uri) {
