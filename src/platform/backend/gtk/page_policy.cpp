@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/backend/gtk/workarounds.h"
 #include "platform/win/desktop.h"
 #include "platform/win/log_line.h"
 #include "platform/win/page_rules.h"
@@ -170,38 +171,13 @@ gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gp
     return TRUE;
 }
 
-void OpenLinkInNewWindow(GSimpleAction*, GVariant*, gpointer link) {
-    HandOff(static_cast<const char*>(link), true, false);
+void OpenAsPlayersClick(const char* link) {
+    HandOff(link, true, false);
 }
 
-// The engine's "Open Link in New Window" opens its own view, and the navigation it makes does
-// not say that the player chose it. The item is replaced by one that hands the link on as the
-// player's click; its label stays the engine's.
 gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                        gpointer) {
-    const char* link = webkit_hit_test_result_get_link_uri(hit);
-    if (!webkit_hit_test_result_context_is_link(hit) || !link) return FALSE;
-    guint position = 0;
-    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next, ++position) {
-        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-        if (webkit_context_menu_item_get_stock_action(item) !=
-            WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
-            continue;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        GtkAction* stock = webkit_context_menu_item_get_action(item);
-        const gchar* label = stock ? gtk_action_get_label(stock) : nullptr;
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        GSimpleAction* action = g_simple_action_new("nebrisk-open-link-in-new-window", nullptr);
-        g_signal_connect_data(
-            action, "activate", G_CALLBACK(OpenLinkInNewWindow), g_strdup(link),
-            [](gpointer p, GClosure*) { g_free(p); }, static_cast<GConnectFlags>(0));
-        WebKitContextMenuItem* replacement = webkit_context_menu_item_new_from_gaction(
-            G_ACTION(action), label ? label : "Open Link in New _Window", nullptr);
-        g_object_unref(action);
-        webkit_context_menu_remove(menu, item);
-        webkit_context_menu_insert(menu, replacement, static_cast<gint>(position));
-        break;
-    }
+    workaround::OpenLinksInNewWindowThrough(menu, hit, OpenAsPlayersClick);
     return FALSE;
 }
 
