@@ -170,7 +170,7 @@ RECT GtkDesktop::WorkArea() {
     GdkMonitor* m = PrimaryMonitor();
     if (!m) return ScreenRect();
     GdkRectangle r;
-    gdk_monitor_get_workarea(m, &r);
+    workaround::GetWorkArea(m, &r);
     return RectOf(r);
 }
 
@@ -360,6 +360,11 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     const bool fullscreen = zoomed && !HasCaption(w->style);
     if (!iconic && !zoomed && !(w->rect == n.applied)) wm_.MoveResize(n, w->rect);
     bool changed = false;
+    // Leaving full screen, maximised or minimised passes through the normal placement on the
+    // way to another one.
+    if ((n.wantFullscreen && !fullscreen) || (n.wantMaximized && !maximized) ||
+        (n.wantIconified && !iconic))
+        wm_.ExpectNormalOnTheWay(n);
     if (fullscreen != n.wantFullscreen) {
         n.wantFullscreen = fullscreen;
         fullscreen ? gtk_window_fullscreen(window) : gtk_window_unfullscreen(window);
@@ -375,7 +380,8 @@ void GtkDesktop::ApplyPlacement(Native& n) {
         iconic ? gtk_window_iconify(window) : gtk_window_deiconify(window);
         changed = true;
     }
-    if (changed) wm_.ExpectPlacement(n, w->rect);
+    if (changed)
+        wm_.ExpectPlacement(n, iconic ? SW_MINIMIZE : zoomed ? SW_MAXIMIZE : SW_RESTORE, w->rect);
     const bool visible = IsWindowVisible(n.hwnd) != FALSE;
     if (visible && !n.shown) {
         n.shown = true;
@@ -465,6 +471,7 @@ void GtkDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
 void GtkDesktop::BeginMoveDrag(HWND hwnd) {
     Native* n = natives_.ToplevelOf(hwnd);
     if (!n || !n->shown) return;
+    wm_.UserTookOver(*n);
     if (lastPress_) {
         const GdkEventButton& b = lastPress_->button;
         gtk_window_begin_move_drag(GTK_WINDOW(n->widget), static_cast<gint>(b.button),
