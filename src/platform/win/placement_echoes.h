@@ -28,9 +28,10 @@ class PlacementEchoes {
     // on its way any more.
     void Forget();
     // True when `reported` is ours: exactly the last placement we asked for (which ends the
-    // wait), or a placement we asked for on the way to it, whatever its rectangle, except that
-    // while we wait for a normal placement only its exact rectangle is ours. False for anything
-    // else, which also ends the wait.
+    // wait), or a placement we asked for on the way to it, whatever its rectangle; while we wait
+    // for a normal placement, a normal one is ours when it has the place or the size we asked
+    // for (a move and a resize show one after the other) or a rectangle we asked for before.
+    // False for anything else, which also ends the wait.
     bool IsEcho(const NativePlacement& reported);
     // Whether something we asked for has not shown yet.
     bool Waiting() const { return !asked_.empty(); }

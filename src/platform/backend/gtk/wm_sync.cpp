@@ -80,6 +80,8 @@ void WindowManagerSync::UserTookOver(Native& n) {
 void WindowManagerSync::OnMap(Native& n) {
     n.mapped = true;
     if (n.decorated) MeasureFrame(n);
+    // Shown again by the window manager (a taskbar's deiconify) without a move: no configure.
+    Report(n, gdk_window_get_state(gtk_widget_get_window(n.widget)));
 }
 
 void WindowManagerSync::OnConfigure(Native& n) {
@@ -129,7 +131,7 @@ bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
 
 void WindowManagerSync::Report(Native& n, GdkWindowState state) {
     win::Window* w = win::FindWindowRecord(n.hwnd);
-    if (!w || !n.mapped || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(n.hwnd)) return;
+    if (!w || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(n.hwnd)) return;
     const int show = PlacementOf(state);
     RECT rect{};
     if (show != SW_MINIMIZE && !FrameRect(n, &rect)) return;
