@@ -346,11 +346,35 @@ void GtkDesktop::SyncToplevel(Native& n, unsigned flags) {
     if (flags & win::kSyncText) gtk_window_set_title(window, win::ToUtf8(w->text).c_str());
     if (flags & win::kSyncIcon) ApplyIcon(n);
     if (flags & win::kSyncColorKey) surfaces_.ApplyColorKey(n);
-    if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle)) ApplyPlacement(n);
+    if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle)) {
+        // A window on screen gets the placement the model has once the core's steps are done
+        // (leaving full screen is a move, a restore and a maximise): the window manager then
+        // sees one change, not steps whose echoes look like the final one.
+        if (n.shown && IsWindowVisible(n.hwnd)) {
+            if (!n.placementSource)
+                n.placementSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, ApplyPlacementSource,
+                                                    HandleData(n.hwnd), nullptr);
+        } else {
+            ApplyPlacement(n);
+        }
+    }
     if ((flags & win::kSyncZOrder) && n.shown) gtk_window_present(window);
 }
 
+gboolean GtkDesktop::ApplyPlacementSource(gpointer data) {
+    if (!g_instance) return G_SOURCE_REMOVE;
+    if (Native* n = g_instance->natives_.Find(HandleOf(data))) {
+        n->placementSource = 0;
+        if (win::FindWindowRecord(n->hwnd)) g_instance->ApplyPlacement(*n);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 void GtkDesktop::ApplyPlacement(Native& n) {
+    if (n.placementSource) {
+        g_source_remove(n.placementSource);
+        n.placementSource = 0;
+    }
     win::Window* w = win::FindWindowRecord(n.hwnd);
     GtkWindow* window = GTK_WINDOW(n.widget);
     const bool iconic = (w->style & WS_MINIMIZE) != 0;

@@ -27,6 +27,7 @@ struct Native {
     bool wantIconified = false, wantMaximized = false, wantFullscreen = false;
     RECT applied{};
     win::PlacementEchoes echoes;
+    guint placementSource = 0;  // the model's placement waits to be applied
 
     // Toplevels: the layered picture or colour key, and the input shape that follows them. The
     // picture lives on the display server where it can (a pixmap); `pictureArea` is where it is
@@ -44,6 +45,7 @@ struct Native {
     Native& operator=(const Native&) = delete;
     ~Native() {
         if (shapeSource) g_source_remove(shapeSource);
+        if (placementSource) g_source_remove(placementSource);
         if (picture) cairo_surface_destroy(picture);
         if (pictureArea) cairo_region_destroy(pictureArea);
     }
