@@ -140,7 +140,8 @@ class WineGameTest(unittest.TestCase):
         caption, *controls = answer.split("\t")
         self.assertEqual(caption, QUESTION_CAPTION, answer)
         controls = [tuple(f.split(":", 2)) for f in controls]
-        self.assertEqual([t for _, kind, t in controls if kind == "Static" and t], [QUESTION], answer)
+        self.assertEqual([t for _, kind, t in controls if kind == "Static" and t], [QUESTION],
+                         answer)
         self.assertEqual(sorted((int(i), t) for i, kind, t in controls if kind == "Button"),
                          [(IDYES, "&Yes"), (IDNO, "&No")], answer)
         g = desktop.window_geometry(box)
