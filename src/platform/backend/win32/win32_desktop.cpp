@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/backend/win32/web_engine_setting.h"
 #include "platform/win/api.h"
 #include "platform/win/host_call.h"
+#include "platform/win/message_filter.h"
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
 
@@ -160,6 +162,7 @@ void Win32Desktop::Sync(HWND hwnd, unsigned flags) {
 }
 
 void Win32Desktop::Unrealize(HWND hwnd) {
+    hostMethods_.erase(hwnd);
     w32::NativeDestroy(Core(hwnd));
 }
 
@@ -172,6 +175,12 @@ void Win32Desktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& pict
 }
 
 void Win32Desktop::DeliverKey(HWND hwnd, const MSG& msg) {
+    if (pageKey_ && hwnd == pageKey_->view && msg.message == pageKey_->message &&
+        msg.wParam == pageKey_->virtualKey) {
+        // The key being decided for its page: the engine hands it on itself.
+        pageKey_->letThrough = true;
+        return;
+    }
     w32::NativeDeliverKey(Core(hwnd), msg.message, msg.wParam, msg.lParam);
 }
 
@@ -194,9 +203,11 @@ void Win32Desktop::WebViewSetSilent(HWND view, bool silent) {
     w32::NativeSetSilent(Core(view), silent);
 }
 
-void Win32Desktop::WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>&) {
-    // The control asks for names and calls by identifier: the dialog answers both (PageLookup,
-    // PageInvoke), so the list of methods is not kept here.
+void Win32Desktop::WebViewSetHostObject(HWND view,
+                                        const std::vector<win::ExternalMethod>& methods) {
+    // The classic control asks for names and calls by identifier: the dialog answers both
+    // (PageLookup, PageInvoke). WebView2 runs the page-side script, which needs the list.
+    hostMethods_[view] = methods;
     w32::NativeOfferHostObject(Core(view), true);
 }
 
@@ -307,6 +318,60 @@ w32::Status Win32Desktop::PageInvoke(w32::CoreHandle view, std::int32_t id,
     // A late call from an old page reaches nobody and is ignored.
     if (!win::CallHostObject(Hwnd(view), call)) return w32::kOk;
     return call.status;
+}
+
+w32::WebEngine Win32Desktop::WebEngineSetting() {
+    return ConfiguredWebEngine();
+}
+
+bool Win32Desktop::KeyForPage(w32::CoreHandle view, unsigned message, std::uintptr_t virtualKey,
+                              std::intptr_t lParam) {
+    const HWND target = Hwnd(view);
+    if (!IsWindow(target)) return true;
+    // The engine has the keyboard: the view is the focused core window.
+    if (GetFocus() != target) win::DesktopFocusChanged(target);
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = message;
+    msg.wParam = virtualKey;
+    msg.lParam = lParam;
+    PageKey key{target, message, virtualKey, false};
+    PageKey* outer = pageKey_;
+    pageKey_ = &key;
+    // The same pre-translation as keys through the queue, run now: the engine waits for it.
+    win::HandleMessageNow(msg);
+    pageKey_ = outer;
+    return key.letThrough;
+}
+
+std::string Win32Desktop::HostScript(w32::CoreHandle view, const std::string& secret,
+                                     const std::string& postFunction) {
+    auto it = hostMethods_.find(Hwnd(view));
+    if (it == hostMethods_.end()) return {};
+    (void)secret;
+    (void)postFunction;
+    return {};
+}
+
+void Win32Desktop::PageMessage(w32::CoreHandle view, const std::wstring& json,
+                               const std::string& secret) {
+    (void)view;
+    (void)json;
+    (void)secret;
+}
+
+std::string Win32Desktop::ViewStyleScript() {
+    return {};
+}
+
+void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download) {
+    (void)download;
+    const bool web = address.rfind(L"http://", 0) == 0 || address.rfind(L"https://", 0) == 0;
+    if (playersClick && web) w32::NativeOpenAddress(address);
+}
+
+void Win32Desktop::PageFullScreen(w32::CoreHandle view, bool enter) {
+    win::RequestPageFullScreen(Hwnd(view), enter);
 }
 
 bool Win32Desktop::CoreWorkPending() {
