@@ -1,16 +1,7 @@
 #include "platform/afx/log_line.h"
 
-#include <cstdio>
-#include <string>
+#include "platform/win/log_line.h"
 
 void AfxLogLine(std::string_view text) {
-    std::string line = "nebrisk: ";
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        line += (u < 0x20 || u == 0x7F) ? '?' : c;
-    }
-    line += '\n';
-    // One write, so lines from elsewhere do not interleave with it.
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    win::LogLine(text);
 }

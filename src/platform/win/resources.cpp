@@ -152,9 +152,16 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
         if (path.empty()) return 0;
 #else
         // The executable's own path, links resolved, so config.ini is found beside the real file.
+        // Grown until the whole path fits: readlink cuts it silently.
         std::vector<char> link(4096);
-        ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
-        if (n <= 0) return 0;
+        ssize_t n = 0;
+        for (;;) {
+            n = readlink("/proc/self/exe", link.data(), link.size());
+            if (n <= 0) return 0;
+            if (static_cast<std::size_t>(n) < link.size()) break;
+            if (link.size() >= (1u << 20)) return 0;
+            link.resize(link.size() * 2);
+        }
         path = win::FromUtf8(std::string_view(link.data(), static_cast<std::size_t>(n)));
 #endif
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/backend/gtk/page_policy.h"
 #include "platform/backend/gtk/web_context.h"
 #include "platform/win/host_call.h"
 #include "platform/win/host_script.h"
@@ -21,6 +22,7 @@ struct ViewState {
     // from that script. Empty while the view offers no host object.
     std::string secret;
     bool reloadedAfterCrash = false;  // the one automatic reload of this navigation is used
+    bool stoppedAfterCrash = false;   // stopped again after that reload: waits for a click
     bool followsToplevel = false;     // page full screen ends with the window's
 };
 constexpr char kViewState[] = "nebrisk-view-state";
@@ -89,32 +91,40 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
 
 // A page whose web process died keeps its last picture but no longer reacts, and the launcher
 // has no reload key: load it again, once. A page that brings its process down again stays as it
-// is, so a dying page cannot loop; F5, the host's next navigation or a click still load it.
+// is, so a dying page cannot loop; F5, the host's next navigation or the player's next click in
+// it load it again.
 void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
     auto* state = static_cast<ViewState*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloadedAfterCrash) return;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (state->reloadedAfterCrash) {
+        state->stoppedAfterCrash = true;
+        return;
+    }
     state->reloadedAfterCrash = true;
     webkit_web_view_reload(wv);
 }
 
-gboolean OnDecidePolicy(WebKitWebView* wv, WebKitPolicyDecision* decision,
+// A click in a stopped page is the player asking for it: one more load, so the client never
+// has to be restarted for a page to come back.
+gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (state->stoppedAfterCrash) {
+        state->stoppedAfterCrash = false;
+        webkit_web_view_reload(WEBKIT_WEB_VIEW(widget));
+    }
+    return FALSE;
+}
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (webkit_navigation_action_is_user_gesture(action)) {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        RememberClickedAddress(wv, webkit_uri_request_get_uri(request));
-        // The player's own navigation: a crash after it is worth one reload again.
+    // The player's own navigation: a crash after it is worth one reload again.
+    if (webkit_navigation_action_is_user_gesture(action))
         static_cast<ViewState*>(data)->reloadedAfterCrash = false;
-    }
-    return FALSE;  // the engine's own decision
-}
-
-void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer) {
-    // A click that led to a page is used up: a later download is the page's own.
-    if (event == WEBKIT_LOAD_COMMITTED) ForgetClickedAddress(wv);
+    return FALSE;  // the page policy decides
 }
 
 // A page's full screen is the window's full screen: the request goes to the view's dialog, which
@@ -202,9 +212,10 @@ GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), state);
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), state);
     g_signal_connect(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
-    g_signal_connect(widget, "load-changed", G_CALLBACK(OnLoadChanged), state);
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButtonPress), state);
     g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
     g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
+    ConnectPagePolicy(widget);
     return widget;
 }
 
@@ -219,16 +230,21 @@ void ReleaseWebView(GtkWidget* widget, HWND) {
     state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
+    DisconnectPagePolicy(widget);
     webkit_web_view_stop_loading(wv);
 }
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
     StateOf(widget)->reloadedAfterCrash = false;
+    StateOf(widget)->stoppedAfterCrash = false;
+    ExpectHostLoad(widget);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
     StateOf(widget)->reloadedAfterCrash = false;
+    StateOf(widget)->stoppedAfterCrash = false;
+    ExpectHostLoad(widget);
     // Bytes, not a C string: the page's own meta charset decides how they are read.
     GBytes* bytes = g_bytes_new(html.data(), html.size());
     webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,
@@ -238,6 +254,7 @@ void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::st
 
 void SetWebViewSilent(GtkWidget* widget, HWND, bool silent) {
     ViewState* state = StateOf(widget);
+    SetPagePolicySilent(widget, silent);
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog), state);
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnPrint), state);
     // Silent: no boxes, no print dialog, and the page cannot take the screen (in the launcher
