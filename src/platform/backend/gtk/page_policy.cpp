@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "platform/win/desktop.h"
+#include "platform/win/hand_off.h"
 #include "platform/win/log_line.h"
 #include "platform/win/page_rules.h"
 #include "platform/win/text_encoding.h"
@@ -13,16 +13,16 @@ namespace {
 // One navigation the engine asked about, in any frame of the view.
 struct Navigation {
     std::string uri;
-    bool gesture = false;        // started by the player's gesture in the frame that asked
-    std::wstring initiator;      // the asking page's origin, as its Referer names it
+    bool gesture = false;    // started by the player's gesture in the frame that asked
+    std::wstring initiator;  // the asking page's origin, as its Referer names it
     bool historyOrReload = false;
 };
 
 struct PolicyState {
     bool silent = false;
     bool hostLoadExpected = false;
-    bool topLoadByHost = false;    // the top frame's current load is the host's own
-    std::wstring shownOrigin;      // origin of the page the view shows (committed)
+    bool topLoadByHost = false;  // the top frame's current load is the host's own
+    std::wstring shownOrigin;    // origin of the page the view shows (committed)
     // The newest last; an address appears once (the newest navigation to it).
     std::deque<Navigation> recent;
 };
@@ -72,18 +72,7 @@ Navigation Read(WebKitNavigationAction* action) {
 
 // An address the view does not load itself goes where the rules say.
 void HandOff(const std::string& uri, bool playersClick, bool download) {
-    switch (win::DecideHandOff(Wide(uri.c_str()), playersClick, download)) {
-        case win::HandOff::DefaultBrowser:
-        case win::HandOff::MailClient:
-            if (!win::CurrentDesktop().OpenUri(Wide(uri.c_str())))
-                win::LogLine("no program took " + uri.substr(0, 200));
-            break;
-        case win::HandOff::Refused:
-            win::LogLine("a page's address is not opened: " + uri.substr(0, 200));
-            break;
-        case win::HandOff::Dropped:
-            break;
-    }
+    win::HandOffAddress(Wide(uri.c_str()), playersClick, download);
 }
 
 // The engine tells which load is the top frame's only when its answer arrives, and which frame
@@ -95,8 +84,9 @@ bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
     if (navigation && navigation->historyOrReload) return true;
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    const std::wstring initiator =
-        referer ? win::OriginOf(Wide(referer)) : navigation ? navigation->initiator : L"";
+    const std::wstring initiator = referer      ? win::OriginOf(Wide(referer))
+                                   : navigation ? navigation->initiator
+                                                : L"";
     if (win::MayNavigateTopFrame(initiator, state.shownOrigin, navigation && navigation->gesture))
         return true;
     win::LogLine(std::string("a frame of another site may not replace the page with ") +
@@ -153,10 +143,9 @@ gboolean OnAuthenticate(WebKitWebView* wv, WebKitAuthenticationRequest* request,
     const auto* state = static_cast<const PolicyState*>(data);
     WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
     gchar* asker = origin ? webkit_security_origin_to_string(origin) : nullptr;
-    const bool allowed =
-        !webkit_authentication_request_is_for_proxy(request) &&
-        win::MayAskForLogin(state->silent, win::OriginOf(Wide(asker)),
-                            win::OriginOf(Wide(webkit_web_view_get_uri(wv))));
+    const bool allowed = !webkit_authentication_request_is_for_proxy(request) &&
+                         win::MayAskForLogin(state->silent, win::OriginOf(Wide(asker)),
+                                             win::OriginOf(Wide(webkit_web_view_get_uri(wv))));
     g_free(asker);
     if (origin) webkit_security_origin_unref(origin);
     if (allowed) return FALSE;  // the engine's own login box

@@ -8,6 +8,7 @@
 #include "platform/backend/gtk/web_context.h"
 #include "platform/win/host_call.h"
 #include "platform/win/host_script.h"
+#include "platform/win/view_style.h"
 #include "platform/win/window.h"
 
 namespace gtkdesk {
@@ -177,7 +178,7 @@ gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
 // page's inner elements keep their own scroll bars.
 void HideOuterScrollBars(WebKitUserContentManager* ucm) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        "html{overflow:hidden!important}", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        win::kViewUserStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(ucm, sheet);
     webkit_user_style_sheet_unref(sheet);

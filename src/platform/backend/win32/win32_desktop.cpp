@@ -4,9 +4,13 @@
 
 #include "platform/backend/win32/web_engine_setting.h"
 #include "platform/win/api.h"
+#include "platform/win/hand_off.h"
 #include "platform/win/host_call.h"
+#include "platform/win/host_script.h"
 #include "platform/win/message_filter.h"
 #include "platform/win/shell.h"
+#include "platform/win/text_encoding.h"
+#include "platform/win/view_style.h"
 #include "platform/win/window.h"
 
 namespace win32desk {
@@ -347,27 +351,39 @@ bool Win32Desktop::KeyForPage(w32::CoreHandle view, unsigned message, std::uintp
 std::string Win32Desktop::HostScript(w32::CoreHandle view, const std::string& secret,
                                      const std::string& postFunction) {
     auto it = hostMethods_.find(Hwnd(view));
-    if (it == hostMethods_.end()) return {};
-    (void)secret;
-    (void)postFunction;
-    return {};
+    if (it == hostMethods_.end() || secret.empty()) return {};
+    return win::HostObjectScript(it->second, secret, postFunction);
 }
 
 void Win32Desktop::PageMessage(w32::CoreHandle view, const std::wstring& json,
                                const std::string& secret) {
-    (void)view;
-    (void)json;
-    (void)secret;
+    // A late message from a page whose window is already gone has nobody to go to.
+    if (secret.empty() || !win::FindWindowRecord(Hwnd(view))) return;
+    std::wstring name;
+    std::vector<win::ScriptValue> args;
+    if (!win::ReadHostScriptMessage(win::ToUtf8(json), secret, name, args)) return;
+    win::HostCall call = win::MakeHostCall(std::move(name), args);
+    // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
+    win::CallHostObject(Hwnd(view), call);
 }
 
 std::string Win32Desktop::ViewStyleScript() {
-    return {};
+    // WebView2 has no user style sheets: a constructed sheet adopted before the page's own
+    // comes close (an important rule of the same weight, after the page's).
+    return std::string(
+               "(function () {\n"
+               "  try {\n"
+               "    var sheet = new CSSStyleSheet();\n"
+               "    sheet.replaceSync('") +
+           win::kViewUserStyle +
+           "');\n"
+           "    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);\n"
+           "  } catch (e) {}\n"
+           "})();";
 }
 
 void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download) {
-    (void)download;
-    const bool web = address.rfind(L"http://", 0) == 0 || address.rfind(L"https://", 0) == 0;
-    if (playersClick && web) w32::NativeOpenAddress(address);
+    win::HandOffAddress(address, playersClick, download);
 }
 
 void Win32Desktop::PageFullScreen(w32::CoreHandle view, bool enter) {
