@@ -46,8 +46,9 @@ class Runtime {
   public:
     // Forgets every double; `installed`: whether a runtime is reported.
     virtual void Reset(bool installed) = 0;
+    // The next environment creation fails; every controller creation fails (until Reset).
     virtual void FailNextEnvironment(HRESULT status) = 0;
-    virtual void FailNextController(HRESULT status) = 0;
+    virtual void FailControllers(HRESULT status) = 0;
     virtual int EnvironmentsMade() = 0;
     // Runs the completions the engine owes (environments, controllers, added scripts) in the
     // order they were asked for, until none is left.

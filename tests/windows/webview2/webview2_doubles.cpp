@@ -231,7 +231,8 @@ class FakeDownloadArgs final : public ICoreWebView2DownloadStartingEventArgsStub
 class FakeProcessFailedArgs final : public ICoreWebView2ProcessFailedEventArgsStub {
   public:
     explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
-    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
         *out = kind_;
         return S_OK;
     }
@@ -274,8 +275,8 @@ class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
     // before the injected script is ready to run." (AddScriptToExecuteOnDocumentCreated): the
     // script is in place for loads only once its completion has run.
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done)
-        override {
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
         const std::wstring id = std::to_wstring(++nextScript_);
         const std::wstring text = script;
         Hold(done);
@@ -569,9 +570,11 @@ class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
     // arrives through the handler, later, from the message loop.
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
-        if (dead) return E_FAIL;
+        // "WebView creation fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE) if ..." and
+        // "When the app retries CreateCoreWebView2Controller upon failure, it is recommended
+        // that the app restarts from creating a new WebView2 Environment."
+        if (dead) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         const HRESULT fail = g.failController;
-        g.failController = S_OK;
         Hold(done);
         g_owed.push_back([parent, done, fail] {
             if (FAILED(fail)) {
@@ -590,16 +593,20 @@ class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
 
 class TestRuntime final : public wv2test::Runtime {
   public:
+    // The client keeps its environment for the process: the one it has is made unusable (as
+    // after a runtime update), so each test starts from a new one.
     void Reset(bool installed) override {
         g_owed.clear();
         for (FakeController* c : g.controllers) c->Release();
         g.controllers.clear();
-        if (g.environment) g.environment->Release();
+        FakeEnvironment* environment = g.environment;
+        if (environment) environment->dead = true;
         g = State{};
+        g.environment = environment;
         g.installed = installed;
     }
     void FailNextEnvironment(HRESULT status) override { g.failEnvironment = status; }
-    void FailNextController(HRESULT status) override { g.failController = status; }
+    void FailControllers(HRESULT status) override { g.failController = status; }
     int EnvironmentsMade() override { return g.environments; }
     void Complete() override {
         while (!g_owed.empty()) {
@@ -633,7 +640,7 @@ __declspec(dllexport) wv2test::Runtime* WebView2TestRuntime() {
 
 // The loader's "no runtime" answer is a failure status and no version.
 __declspec(dllexport) HRESULT STDAPICALLTYPE
-GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
     *version = g.installed ? Copy(L"120.0.0.0 test double") : nullptr;
     return g.installed ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }

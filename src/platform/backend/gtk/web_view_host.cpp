@@ -177,9 +177,9 @@ gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
 // the page's own style sheet says: an important user rule wins over every author rule. The
 // page's inner elements keep their own scroll bars.
 void HideOuterScrollBars(WebKitUserContentManager* ucm) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        win::kViewUserStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(win::kViewUserStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(ucm, sheet);
     webkit_user_style_sheet_unref(sheet);
 }

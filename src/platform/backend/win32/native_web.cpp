@@ -580,11 +580,11 @@ void ReleaseDeferredWebHosts() {
 }
 
 IDocHostUIHandler* WebHostUiHandler(WebHost* host) {
-    return dynamic_cast<ClassicWebHost*>(host);
+    return dynamic_cast<ClassicWebHost*>(host->Engine());
 }
 
 IWebBrowser2* WebHostBrowser(WebHost* host) {
-    auto* classic = dynamic_cast<ClassicWebHost*>(host);
+    auto* classic = dynamic_cast<ClassicWebHost*>(host->Engine());
     return classic ? classic->Browser() : nullptr;
 }
 

@@ -18,6 +18,8 @@ class WebHost {
     virtual void SetSilent(bool silent) = 0;
     virtual void OfferHostObject(bool offered) = 0;
     virtual HWND Container() const = 0;
+    // The host that shows the pages: this one, or the one it handed the view to.
+    virtual WebHost* Engine() { return this; }
     // Lets go of the engine; nothing calls back for the view afterwards.
     virtual void Close() = 0;
     // Drops the native window's hold; the host goes once nothing else holds it.

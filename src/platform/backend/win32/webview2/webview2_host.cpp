@@ -144,6 +144,7 @@ class WebView2Host final : public WebHost {
         Ask({Request::Kind::HostObject, {}, {}, offered});
     }
     HWND Container() const override { return container_; }
+    WebHost* Engine() override { return fallback_ ? fallback_ : this; }
     void Close() override {
         if (alive_) alive_->host = nullptr;
         alive_.reset();
@@ -211,7 +212,7 @@ class WebView2Host final : public WebHost {
     // Applies the queued requests in order. Registering the host script is asynchronous and the
     // script must be in place before the next navigation: the queue waits for its completion.
     void Drain() {
-        while (webview_ && !scriptPending_ && !waiting_.empty()) {
+        while (webview_ && scriptsPending_ == 0 && !waiting_.empty()) {
             Request r = std::move(waiting_.front());
             waiting_.erase(waiting_.begin());
             Apply(r);
@@ -258,20 +259,7 @@ class WebView2Host final : public WebHost {
         if (script.empty()) return;
         if (!scriptId_.empty()) webview_->RemoveScriptToExecuteOnDocumentCreated(scriptId_.c_str());
         scriptId_.clear();
-        scriptPending_ = true;
-        std::shared_ptr<Alive> alive = alive_;
-        auto* added = new ScriptAdded([alive](HRESULT, LPCWSTR id) {
-            if (!alive->host) return S_OK;
-            WebView2Host* self = alive->host;
-            self->scriptId_ = id ? id : L"";
-            self->scriptPending_ = false;
-            self->Drain();
-            return S_OK;
-        });
-        const HRESULT started =
-            webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added);
-        added->Release();
-        if (FAILED(started)) scriptPending_ = false;
+        AddScript(script, &scriptId_);
         // A page that is already there gets the object too.
         if (loaded_) RunScript(script);
     }
@@ -301,7 +289,7 @@ class WebView2Host final : public WebHost {
                         return S_OK;
                     }
                     if (FAILED(result) || !controller)
-                        host->FallBack("controller", result);
+                        host->RetryController(result);
                     else
                         host->Adopt(controller);
                     return S_OK;
@@ -309,8 +297,19 @@ class WebView2Host final : public WebHost {
             const HRESULT started =
                 environment->CreateCoreWebView2Controller(self->container_, completed);
             completed->Release();
-            if (FAILED(started)) self->FallBack("controller", started);
+            if (FAILED(started)) self->RetryController(started);
         });
+    }
+
+    // The SDK recommends a new environment for another try (the one we have may belong to a
+    // runtime version an update removed); a second failure leaves the view to the classic
+    // control.
+    void RetryController(HRESULT status) {
+        if (retried_) return FallBack("controller", status);
+        retried_ = true;
+        EnvironmentLost(environment_.get());
+        environment_ = Ref<ICoreWebView2Environment>();
+        MakeController();
     }
 
     // The engine could not make this view: the classic control takes it over, with everything
@@ -341,6 +340,7 @@ class WebView2Host final : public WebHost {
     }
 
     void Adopt(ICoreWebView2Controller* controller) {
+        retried_ = false;
         controller_ = Ref<ICoreWebView2Controller>::Share(controller);
         if (FAILED(controller->get_CoreWebView2(webview_.put())) || !webview_) {
             ReleaseController();
@@ -360,7 +360,7 @@ class WebView2Host final : public WebHost {
         }
         Listen();
         // Every view: no outer scroll bars, whatever the page's style sheet says.
-        AddPlainScript(Widen(Events().ViewStyleScript()));
+        AddScript(Widen(Events().ViewStyleScript()), nullptr);
         if (recovering_) {
             // A view made again after its browser process exited: its state, then its page
             // once more, unless this navigation had its one reload already.
@@ -377,10 +377,26 @@ class WebView2Host final : public WebHost {
         Drain();
     }
 
-    void AddPlainScript(const std::wstring& script) {
-        auto* added = new ScriptAdded([](HRESULT, LPCWSTR) { return S_OK; });
-        webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added);
+    // Registers a script for every document from the next navigation on. The registration is
+    // asynchronous, and a script is in place only once it has completed: the queue waits for
+    // it. `id` (if given) receives the script's id for its removal.
+    void AddScript(const std::wstring& script, std::wstring* id) {
+        ++scriptsPending_;
+        std::shared_ptr<Alive> alive = alive_;
+        const int generation = generation_;
+        auto* added = new ScriptAdded([alive, id, generation](HRESULT, LPCWSTR added) {
+            WebView2Host* self = alive->host;
+            // Late news of a view made before the browser process exited is of no use.
+            if (!self || self->generation_ != generation) return S_OK;
+            if (id) *id = added ? added : L"";
+            --self->scriptsPending_;
+            self->Drain();
+            return S_OK;
+        });
+        const HRESULT started =
+            webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added);
         added->Release();
+        if (FAILED(started)) --scriptsPending_;
     }
 
     void ReleaseController() {
@@ -388,7 +404,8 @@ class WebView2Host final : public WebHost {
         webview_ = Ref<ICoreWebView2>();
         controller_ = Ref<ICoreWebView2Controller>();
         scriptId_.clear();
-        scriptPending_ = false;
+        scriptsPending_ = 0;
+        ++generation_;
         loaded_ = false;
     }
 
@@ -587,9 +604,11 @@ class WebView2Host final : public WebHost {
     bool silent_ = false;
     std::string secret_;  // empty while the view offers no host object
     std::wstring scriptId_;
-    bool scriptPending_ = false;
+    int scriptsPending_ = 0;  // registrations not yet completed
+    int generation_ = 0;      // controllers let go of so far
     bool loaded_ = false;
     bool recovering_ = false;
+    bool retried_ = false;  // this controller is being made from a second environment
     bool reloadedAfterCrash_ = false;
     std::wstring clicked_;  // the address of the player's last click, until a page loads
 };
