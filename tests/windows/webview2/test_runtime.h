@@ -38,6 +38,9 @@ class Page {
     // An element asks for (or leaves) full screen; whether one is in full screen now.
     virtual void RequestFullScreen(bool enter) = 0;
     virtual bool InFullScreen() = 0;
+    // A resource of the page answers with an HTTP login challenge: true when the engine shows
+    // the player its login box.
+    virtual bool AskForLogin(const wchar_t* address) = 0;
     // The page's render process exits.
     virtual void RendererExited() = 0;
 };

@@ -243,9 +243,26 @@ class FakeProcessFailedArgs final : public ICoreWebView2ProcessFailedEventArgsSt
 
 class FakeContentArgs final : public ICoreWebView2ContentLoadingEventArgsStub {};
 
+class FakeLoginArgs final : public ICoreWebView2BasicAuthenticationRequestedEventArgsStub {
+  public:
+    explicit FakeLoginArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    BOOL cancel = FALSE;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+};
+
 class FakeEnvironment;
 
-class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
+class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
   public:
     FakeView() { settings_ = new FakeSettings; }
     ~FakeView() override { Let(settings_); }
@@ -339,6 +356,15 @@ class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
                                                    EventRegistrationToken* t) override {
         return downloads_.Add(h, t);
     }
+    HRESULT STDMETHODCALLTYPE
+    add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
+                                     EventRegistrationToken* t) override {
+        return logins_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        *out = Copy(lastLoaded_);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
                                                EventRegistrationToken* t) override {
         return frames_.Add(h, t);
@@ -356,6 +382,7 @@ class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
         contents_.Clear();
         downloads_.Clear();
         frames_.Clear();
+        logins_.Clear();
         for (FakeFrame*& f : frameObjects_) {
             f->messages.Clear();
             Let(f);
@@ -460,6 +487,16 @@ class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
         if (enter != fullScreen_) SetFullScreen(enter);
     }
     bool InFullScreen() override { return fullScreen_; }
+    // "If the host sets the Cancel property to false but does not provide either UserName or
+    // Password properties on the Response property, then WebView2 will show the default
+    // authentication challenge dialog prompt to the user." (BasicAuthenticationRequested)
+    bool AskForLogin(const wchar_t* address) override {
+        auto* args = new FakeLoginArgs(address);
+        logins_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool shown = args->cancel == FALSE;
+        args->Release();
+        return shown;
+    }
     // "A new render process is created automatically and navigated to an error page. You can
     // use the Reload method to try to recover" (COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_
     // EXITED).
@@ -513,6 +550,7 @@ class FakeView final : public ICoreWebView2_4Stub, public wv2test::Page {
     Handlers<ICoreWebView2ContentLoadingEventHandler> contents_;
     Handlers<ICoreWebView2DownloadStartingEventHandler> downloads_;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_;
+    Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> logins_;
 };
 
 class FakeController final : public ICoreWebView2ControllerStub {

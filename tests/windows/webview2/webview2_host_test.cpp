@@ -257,6 +257,11 @@ TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher)
     EXPECT_TRUE(wv2fixture::GameFullScreen());
     game->RequestFullScreen(false);
     EXPECT_FALSE(wv2fixture::GameFullScreen());
+    // The window leaving its full screen (F11 here) takes the page's element out too.
+    game->RequestFullScreen(true);
+    game->PressKey(VK_F11);
+    EXPECT_FALSE(wv2fixture::GameFullScreen());
+    EXPECT_FALSE(game->InFullScreen());
     wv2test::Page* launcher = PageOf(launcher_);
     launcher->RequestFullScreen(true);
     EXPECT_FALSE(launcher->InFullScreen());
@@ -270,6 +275,14 @@ TEST_F(WebView2Host, TheLauncherAnswersScriptDialogsWithoutShowingThem) {
     EXPECT_FALSE(answer);
     PageOf(game_)->Confirm(&shown, &answer);
     EXPECT_TRUE(shown) << "the game view shows the engine's own boxes";
+}
+
+TEST_F(WebView2Host, OnlyTheGamePageItselfMayAskForAPassword) {
+    OpenBoth();
+    EXPECT_FALSE(PageOf(launcher_)->AskForLogin(kLauncherPage.c_str())) << "the launcher is silent";
+    EXPECT_TRUE(PageOf(game_)->AskForLogin(L"http://s1.game.test/private/"));
+    EXPECT_FALSE(PageOf(game_)->AskForLogin(L"http://ads.test/frame"))
+        << "a frame of another site may not ask for the player's password";
 }
 
 TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {

@@ -108,6 +108,10 @@ class NativeEvents {
     // A page hands out an address instead of loading it (a new window, a download): the core
     // decides whether it opens in the default browser.
     virtual void PageHandsOff(const std::wstring& address, bool playersClick, bool download) = 0;
+    // Whether the engine may ask the player for a password (HTTP authentication) for
+    // `requestAddress` in a view showing `topAddress`.
+    virtual bool MayAskForLogin(bool silentView, const std::wstring& requestAddress,
+                                const std::wstring& topAddress) = 0;
     // The page asks to enter or leave full screen.
     virtual void PageFullScreen(CoreHandle view, bool enter) = 0;
 

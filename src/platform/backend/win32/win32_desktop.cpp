@@ -8,6 +8,7 @@
 #include "platform/win/host_call.h"
 #include "platform/win/host_script.h"
 #include "platform/win/message_filter.h"
+#include "platform/win/page_rules.h"
 #include "platform/win/shell.h"
 #include "platform/win/text_encoding.h"
 #include "platform/win/view_style.h"
@@ -384,6 +385,12 @@ std::string Win32Desktop::ViewStyleScript() {
 
 void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download) {
     win::HandOffAddress(address, playersClick, download);
+}
+
+bool Win32Desktop::MayAskForLogin(bool silentView, const std::wstring& requestAddress,
+                                  const std::wstring& topAddress) {
+    return win::MayAskForLogin(silentView, win::OriginOf(requestAddress),
+                               win::OriginOf(topAddress));
 }
 
 void Win32Desktop::PageFullScreen(w32::CoreHandle view, bool enter) {

@@ -17,6 +17,9 @@ namespace {
 
 using namespace wv2;
 
+constexpr wchar_t kLeaveFullScreen[] =
+    L"if (document.fullscreenElement) document.exitFullscreen().catch(function () {});";
+
 // The page's way to post a message to the view (or its frame's object), for the host script.
 constexpr char kPostFunction[] =
     "window.chrome && window.chrome.webview && "
@@ -62,6 +65,10 @@ using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
 using ContentLoading =
     Callback<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler,
              ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>;
+using LoginRequested =
+    Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
+             IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
+             ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
 using ScriptDone = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
                             IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
 
@@ -119,6 +126,9 @@ class WebView2Host final : public WebHost {
         : container_(container), view_(view), alive_(std::make_shared<Alive>()) {
         alive_->host = this;
         SetWindowSubclass(container_, &ContainerProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        root_ = GetAncestor(container_, GA_ROOT);
+        if (root_ && root_ != container_)
+            SetWindowSubclass(root_, &RootProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
 
     void Start() { MakeController(); }
@@ -149,6 +159,8 @@ class WebView2Host final : public WebHost {
         if (alive_) alive_->host = nullptr;
         alive_.reset();
         if (container_) RemoveWindowSubclass(container_, &ContainerProc, 0);
+        if (root_ && IsWindow(root_)) RemoveWindowSubclass(root_, &RootProc, 0);
+        root_ = nullptr;
         ReleaseController();
         if (fallback_) fallback_->Close();
         waiting_.clear();
@@ -171,6 +183,25 @@ class WebView2Host final : public WebHost {
              (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
             self->FollowVisibility(message == WM_SHOWWINDOW ? wParam != 0 : IsOwnVisible(hwnd));
         return result;
+    }
+
+    // The window left its full screen (a key, the tray, the dialog itself): it has its caption
+    // back. The page's full-screen element leaves too, as it does on Linux.
+    static LRESULT CALLBACK RootProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR data) {
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_STYLE) {
+            const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
+            if (!(change->styleOld & WS_CAPTION) && (change->styleNew & WS_CAPTION))
+                reinterpret_cast<WebView2Host*>(data)->LeavePageFullScreen();
+        }
+        return result;
+    }
+
+    void LeavePageFullScreen() {
+        BOOL full = FALSE;
+        if (webview_ && SUCCEEDED(webview_->get_ContainsFullScreenElement(&full)) && full)
+            RunScript(kLeaveFullScreen);
     }
 
     static bool IsOwnVisible(HWND hwnd) {
@@ -449,6 +480,10 @@ class WebView2Host final : public WebHost {
             w4.get(), &ICoreWebView2_4::add_DownloadStarting, &Self::OnDownload);
         Subscribe<FrameCreated, ICoreWebView2*>(w4.get(), &ICoreWebView2_4::add_FrameCreated,
                                                 &Self::OnFrame);
+        Ref<ICoreWebView2_10> w10 = webview_.As<ICoreWebView2_10>(IID_ICoreWebView2_10);
+        if (!w10) return;
+        Subscribe<LoginRequested, ICoreWebView2*>(
+            w10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested, &Self::OnLogin);
     }
 
     HRESULT OnContentLoading(ICoreWebView2ContentLoadingEventArgs*) {
@@ -551,15 +586,23 @@ class WebView2Host final : public WebHost {
         return S_OK;
     }
 
+    HRESULT OnLogin(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+        LPWSTR uri = nullptr;
+        LPWSTR top = nullptr;
+        args->get_Uri(&uri);
+        if (webview_) webview_->get_Source(&top);
+        const std::wstring request = TakeText(uri);
+        // Not cancelled and no answer given: the engine shows its own login box.
+        if (!Events().MayAskForLogin(silent_, request, TakeText(top))) args->put_Cancel(TRUE);
+        return S_OK;
+    }
+
     HRESULT OnFullScreen(IUnknown*) {
         BOOL full = FALSE;
         if (!webview_ || FAILED(webview_->get_ContainsFullScreenElement(&full))) return S_OK;
         if (silent_) {
             // The launcher's page gets no full screen: the element leaves it at once.
-            if (full)
-                RunScript(
-                    L"if (document.fullscreenElement) "
-                    L"document.exitFullscreen().catch(function () {});");
+            if (full) RunScript(kLeaveFullScreen);
             return S_OK;
         }
         PageCallScope scope;
@@ -591,6 +634,7 @@ class WebView2Host final : public WebHost {
     }
 
     HWND container_;
+    HWND root_ = nullptr;  // the top-level window, for its full screen
     CoreHandle view_;
     std::shared_ptr<Alive> alive_;
     Ref<ICoreWebView2Environment> environment_;
