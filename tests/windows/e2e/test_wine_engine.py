@@ -50,4 +50,5 @@ class WineEngineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    desktop.ensure_desktop()
     unittest.main()
