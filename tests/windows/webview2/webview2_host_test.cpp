@@ -161,7 +161,9 @@ TEST_F(WebView2Host, RequestsBeforeTheControllerArriveAreAppliedInOrderWithTheSc
     EXPECT_NE(std::wstring(launcher->ScriptsAtLoad()).find(L"chrome.webview"), std::wstring::npos);
     EXPECT_FALSE(Secret().empty());
     EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
+    EXPECT_NE(std::wstring(launcher->ScriptsAtLoad()).find(L"window.print"), std::wstring::npos);
     EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+    EXPECT_EQ(std::wstring(game->ScriptsAtLoad()).find(L"window.print"), std::wstring::npos);
     EXPECT_EQ(std::wstring(game->ScriptsAtLoad()).find(L"chrome.webview"), std::wstring::npos);
     EXPECT_TRUE(game->DefaultDialogsAtLoad());
     // Every view: the user style, no developer tools, no status bar; shown with its window.

@@ -17,6 +17,8 @@ namespace {
 
 using namespace wv2;
 
+constexpr wchar_t kNoPrint[] = L"window.print = function () {};";
+
 constexpr wchar_t kLeaveFullScreen[] =
     L"if (document.fullscreenElement) document.exitFullscreen().catch(function () {});";
 
@@ -275,6 +277,16 @@ class WebView2Host final : public WebHost {
         if (FAILED(webview_->get_Settings(settings.put())) || !settings) return;
         // Silent: script dialogs are answered by ScriptDialogOpening without showing.
         settings->put_AreDefaultScriptDialogsEnabled(silent_ ? FALSE : TRUE);
+        // The engine has no setting against printing: a silent view's pages find print() doing
+        // nothing, in every frame.
+        if (silent_ && printScriptId_.empty() && !printScriptPending_) {
+            printScriptPending_ = true;
+            AddScript(kNoPrint, &printScriptId_);
+        } else if (!silent_ && !printScriptId_.empty()) {
+            webview_->RemoveScriptToExecuteOnDocumentCreated(printScriptId_.c_str());
+            printScriptId_.clear();
+            printScriptPending_ = false;
+        }
     }
 
     void SetHostScript(bool offered) {
@@ -436,6 +448,8 @@ class WebView2Host final : public WebHost {
         controller_ = Ref<ICoreWebView2Controller>();
         scriptId_.clear();
         scriptsPending_ = 0;
+        printScriptId_.clear();
+        printScriptPending_ = false;
         ++generation_;
         loaded_ = false;
     }
@@ -648,6 +662,8 @@ class WebView2Host final : public WebHost {
     bool silent_ = false;
     std::string secret_;  // empty while the view offers no host object
     std::wstring scriptId_;
+    std::wstring printScriptId_;
+    bool printScriptPending_ = false;
     int scriptsPending_ = 0;  // registrations not yet completed
     int generation_ = 0;      // controllers let go of so far
     bool loaded_ = false;
