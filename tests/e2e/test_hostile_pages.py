@@ -265,6 +265,7 @@ class LinkClickTest(unittest.TestCase):
             ("window.open in a click", 1, 0, 1, f"{a}/new/open"),
             ("form with target=_blank", 2, 0, 1, f"{a}/new/form?x=1"),
             ("middle click", 3, 0, 2, f"{a}/new/middle"),
+            ("open link in new window", 3, 0, 3, f"{a}/new/middle"),
             ("mailto", 0, 1, 1, "mailto:help@example.com"),
             ("tel", 1, 1, 1, None),
             ("custom scheme", 2, 1, 1, None),
@@ -281,6 +282,9 @@ class LinkClickTest(unittest.TestCase):
                 x, y = view_origin(site, view)
                 for what, col, row, button, expected in cases:
                     desktop.click(x + col * 178 + 85, y + row * 200 + 95, button=button)
+                    if button == 3:  # the link's context menu: its second item
+                        time.sleep(1.0)
+                        desktop.key("Down", "Down", "Return")
                     if expected:
                         opened.append(expected)
                         desktop.wait_until(lambda: len(site.client.opened_urls()) >= len(opened),

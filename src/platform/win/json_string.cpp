@@ -40,16 +40,35 @@ std::wstring FromJsonString(std::string_view literal) {
         const char e = s[pos + 1];
         pos += 2;
         switch (e) {
-            case '"': out.push_back(L'"'); continue;
-            case '\\': out.push_back(L'\\'); continue;
-            case '/': out.push_back(L'/'); continue;
-            case 'b': out.push_back(L'\b'); continue;
-            case 'f': out.push_back(L'\f'); continue;
-            case 'n': out.push_back(L'\n'); continue;
-            case 'r': out.push_back(L'\r'); continue;
-            case 't': out.push_back(L'\t'); continue;
-            case 'u': break;
-            default: out.push_back(static_cast<wchar_t>(kReplacementChar)); continue;
+            case '"':
+                out.push_back(L'"');
+                continue;
+            case '\\':
+                out.push_back(L'\\');
+                continue;
+            case '/':
+                out.push_back(L'/');
+                continue;
+            case 'b':
+                out.push_back(L'\b');
+                continue;
+            case 'f':
+                out.push_back(L'\f');
+                continue;
+            case 'n':
+                out.push_back(L'\n');
+                continue;
+            case 'r':
+                out.push_back(L'\r');
+                continue;
+            case 't':
+                out.push_back(L'\t');
+                continue;
+            case 'u':
+                break;
+            default:
+                out.push_back(static_cast<wchar_t>(kReplacementChar));
+                continue;
         }
         const long unit = HexUnit(s, pos);
         if (unit < 0) {

@@ -40,8 +40,7 @@ bool MayNavigateTopFrame(std::wstring_view initiatorOrigin, std::wstring_view to
     return !initiatorOrigin.empty() && initiatorOrigin == topOrigin;
 }
 
-bool MayAskForLogin(bool silentView, std::wstring_view requestOrigin,
-                    std::wstring_view topOrigin) {
+bool MayAskForLogin(bool silentView, std::wstring_view requestOrigin, std::wstring_view topOrigin) {
     return !silentView && !requestOrigin.empty() && requestOrigin == topOrigin;
 }
 

@@ -19,8 +19,7 @@ bool MayNavigateTopFrame(std::wstring_view initiatorOrigin, std::wstring_view to
 
 // A login box (HTTP authentication) may be shown only in a view that is not silent, and only
 // for the origin of the top page: a frame of another origin cannot ask the player for a password.
-bool MayAskForLogin(bool silentView, std::wstring_view requestOrigin,
-                    std::wstring_view topOrigin);
+bool MayAskForLogin(bool silentView, std::wstring_view requestOrigin, std::wstring_view topOrigin);
 
 // True for addresses a view shows itself (web pages and the engine's own in-page schemes);
 // anything else (mailto:, tel:, custom schemes) is handed off or refused, never loaded.

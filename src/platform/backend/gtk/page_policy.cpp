@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "platform/backend/gtk/workarounds.h"
+#include "platform/win/desktop.h"
 #include "platform/win/hand_off.h"
 #include "platform/win/log_line.h"
 #include "platform/win/page_rules.h"
@@ -21,6 +23,7 @@ struct Navigation {
 struct PolicyState {
     bool silent = false;
     bool hostLoadExpected = false;
+    std::wstring hostOrigin;     // origin of the page the host loads (last asked for)
     bool topLoadByHost = false;  // the top frame's current load is the host's own
     std::wstring shownOrigin;    // origin of the page the view shows (committed)
     // The newest last; an address appears once (the newest navigation to it).
@@ -89,7 +92,7 @@ bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
                                                 : L"";
     if (win::MayNavigateTopFrame(initiator, state.shownOrigin, navigation && navigation->gesture))
         return true;
-    win::LogLine(std::string("a frame of another site may not replace the page with ") +
+    win::LogLine(std::string("a frame of another origin may not send the page to ") +
                  std::string(uri ? uri : "").substr(0, 200));
     return false;
 }
@@ -139,18 +142,33 @@ void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer data) {
     }
 }
 
-gboolean OnAuthenticate(WebKitWebView* wv, WebKitAuthenticationRequest* request, gpointer data) {
+// The top page's origin is the shown page's, or while the host loads a page, that page's (the
+// engine names the address being loaded only once it has answered).
+gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
     const auto* state = static_cast<const PolicyState*>(data);
     WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
     gchar* asker = origin ? webkit_security_origin_to_string(origin) : nullptr;
+    const std::wstring askerOrigin = win::OriginOf(Wide(asker));
     const bool allowed = !webkit_authentication_request_is_for_proxy(request) &&
-                         win::MayAskForLogin(state->silent, win::OriginOf(Wide(asker)),
-                                             win::OriginOf(Wide(webkit_web_view_get_uri(wv))));
+                         (win::MayAskForLogin(state->silent, askerOrigin, state->shownOrigin) ||
+                          (state->topLoadByHost &&
+                           win::MayAskForLogin(state->silent, askerOrigin, state->hostOrigin)));
     g_free(asker);
     if (origin) webkit_security_origin_unref(origin);
     if (allowed) return FALSE;  // the engine's own login box
-    webkit_authentication_request_cancel(request);
+    // No box: the page gets the answer as sent (cancelling would stop the whole load).
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
+}
+
+void OpenAsPlayersClick(const char* link) {
+    HandOff(link, true, false);
+}
+
+gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                       gpointer) {
+    workaround::OpenLinksInNewWindowThrough(menu, hit, OpenAsPlayersClick);
+    return FALSE;
 }
 
 }  // namespace
@@ -163,6 +181,7 @@ void ConnectPagePolicy(GtkWidget* webView) {
     g_signal_connect(webView, "create", G_CALLBACK(OnCreate), state);
     g_signal_connect(webView, "load-changed", G_CALLBACK(OnLoadChanged), state);
     g_signal_connect(webView, "authenticate", G_CALLBACK(OnAuthenticate), state);
+    g_signal_connect(webView, "context-menu", G_CALLBACK(OnContextMenu), state);
 }
 
 void DisconnectPagePolicy(GtkWidget* webView) {
@@ -173,8 +192,11 @@ void SetPagePolicySilent(GtkWidget* webView, bool silent) {
     if (PolicyState* state = StateOf(webView)) state->silent = silent;
 }
 
-void ExpectHostLoad(GtkWidget* webView) {
-    if (PolicyState* state = StateOf(webView)) state->hostLoadExpected = true;
+void ExpectHostLoad(GtkWidget* webView, const std::string& uri) {
+    if (PolicyState* state = StateOf(webView)) {
+        state->hostLoadExpected = true;
+        state->hostOrigin = win::OriginOf(Wide(uri.c_str()));
+    }
 }
 
 bool DownloadStartedByPlayer(WebKitWebView* view, const std::string& uri) {

@@ -16,9 +16,9 @@ void ConnectPagePolicy(GtkWidget* webView);
 void DisconnectPagePolicy(GtkWidget* webView);
 // A silent view asks for no logins.
 void SetPagePolicySilent(GtkWidget* webView, bool silent);
-// The next page the view starts to load is the host's own (a configured address, a reload):
-// it is loaded whoever else asked for a navigation.
-void ExpectHostLoad(GtkWidget* webView);
+// The next page the view starts to load is the host's own (a configured address, a reload) at
+// `uri`: it is loaded whoever else asked for a navigation.
+void ExpectHostLoad(GtkWidget* webView, const std::string& uri);
 // True when the navigation that became a download of `uri` in `view` carried the player's
 // gesture. The navigation is forgotten: a download is answered once.
 bool DownloadStartedByPlayer(WebKitWebView* view, const std::string& uri);

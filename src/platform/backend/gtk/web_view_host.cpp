@@ -90,6 +90,11 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     return TRUE;
 }
 
+std::string CurrentUri(WebKitWebView* wv) {
+    const char* uri = webkit_web_view_get_uri(wv);
+    return uri ? uri : "";
+}
+
 // A page whose web process died keeps its last picture but no longer reacts, and the launcher
 // has no reload key: load it again, once. A page that brings its process down again stays as it
 // is, so a dying page cannot loop; F5, the host's next navigation or the player's next click in
@@ -103,6 +108,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
         return;
     }
     state->reloadedAfterCrash = true;
+    ExpectHostLoad(GTK_WIDGET(wv), CurrentUri(wv));
     webkit_web_view_reload(wv);
 }
 
@@ -112,6 +118,7 @@ gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     if (state->stoppedAfterCrash) {
         state->stoppedAfterCrash = false;
+        ExpectHostLoad(widget, CurrentUri(WEBKIT_WEB_VIEW(widget)));
         webkit_web_view_reload(WEBKIT_WEB_VIEW(widget));
     }
     return FALSE;
@@ -238,14 +245,14 @@ void ReleaseWebView(GtkWidget* widget, HWND) {
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
     StateOf(widget)->reloadedAfterCrash = false;
     StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget);
+    ExpectHostLoad(widget, urlUtf8);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
     StateOf(widget)->reloadedAfterCrash = false;
     StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget);
+    ExpectHostLoad(widget, baseUtf8);
     // Bytes, not a C string: the page's own meta charset decides how they are read.
     GBytes* bytes = g_bytes_new(html.data(), html.size());
     webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 namespace gtkdesk::workaround {
 
 void KeepLargeBlocksUnmappedWhenFreed() {
@@ -49,6 +51,48 @@ GtkStatusIcon* NewStatusIcon() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return gtk_status_icon_new();
     G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+namespace {
+
+void ActivateOpenLink(GSimpleAction*, GVariant*, gpointer data) {
+    auto* target = static_cast<std::pair<void (*)(const char*), gchar*>*>(data);
+    target->first(target->second);
+}
+
+}  // namespace
+
+void OpenLinksInNewWindowThrough(WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                 void (*open)(const char* link)) {
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    if (!webkit_hit_test_result_context_is_link(hit) || !link) return;
+    guint position = 0;
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next, ++position) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (webkit_context_menu_item_get_stock_action(item) !=
+            WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
+            continue;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkAction* stock = webkit_context_menu_item_get_action(item);
+        const gchar* label = stock ? gtk_action_get_label(stock) : nullptr;
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GSimpleAction* action = g_simple_action_new("nebrisk-open-link-in-new-window", nullptr);
+        g_signal_connect_data(
+            action, "activate", G_CALLBACK(ActivateOpenLink),
+            new std::pair<void (*)(const char*), gchar*>(open, g_strdup(link)),
+            [](gpointer p, GClosure*) {
+                auto* target = static_cast<std::pair<void (*)(const char*), gchar*>*>(p);
+                g_free(target->second);
+                delete target;
+            },
+            static_cast<GConnectFlags>(0));
+        WebKitContextMenuItem* replacement = webkit_context_menu_item_new_from_gaction(
+            G_ACTION(action), label ? label : "Open Link in New _Window", nullptr);
+        g_object_unref(action);
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(menu, replacement, static_cast<gint>(position));
+        return;
+    }
 }
 
 }  // namespace gtkdesk::workaround

@@ -69,4 +69,11 @@ void KeepLargeBlocksUnmappedWhenFreed();
 // Remove when: GtkStatusIcon goes (GTK 4 has none) or the assertion is fixed (e2e: test_tray_icon).
 GtkStatusIcon* NewStatusIcon();
 
+// WebKitGTK's "Open Link in New Window" opens the link through a navigation that carries no
+// user gesture, so it cannot be told from a page's own popup. On a link's context menu the item
+// is replaced by one with the engine's label that calls `open` with the link: the player chose it.
+// Remove when: that navigation reports the player's gesture (e2e: test_hostile_pages, links).
+void OpenLinksInNewWindowThrough(WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                 void (*open)(const char* link));
+
 }  // namespace gtkdesk::workaround
