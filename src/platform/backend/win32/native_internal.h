@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend/win32/native.h"
+#include "platform/win/placement_echoes.h"
 
 namespace w32 {
 
@@ -44,8 +45,8 @@ struct NativeWindow {
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
-    // Placements we applied lately, with when: the window manager may still echo them.
-    std::vector<std::pair<Placement, ULONGLONG>> applied;
+    // The placements we asked for, to tell the window manager's echoes from the user's doing.
+    win::PlacementEchoes echoes;
 
     // Image buttons.
     OwnedPicture faces[2];  // normal, hot
