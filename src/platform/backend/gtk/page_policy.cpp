@@ -4,6 +4,7 @@
 
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/win/desktop.h"
+#include "platform/win/hand_off.h"
 #include "platform/win/log_line.h"
 #include "platform/win/page_rules.h"
 #include "platform/win/text_encoding.h"
@@ -74,18 +75,7 @@ Navigation Read(WebKitNavigationAction* action) {
 
 // An address the view does not load itself goes where the rules say.
 void HandOff(const std::string& uri, bool playersClick, bool download) {
-    switch (win::DecideHandOff(Wide(uri.c_str()), playersClick, download)) {
-        case win::HandOff::DefaultBrowser:
-        case win::HandOff::MailClient:
-            if (!win::CurrentDesktop().OpenUri(Wide(uri.c_str())))
-                win::LogLine("no program took " + uri.substr(0, 200));
-            break;
-        case win::HandOff::Refused:
-            win::LogLine("a page's address is not opened: " + uri.substr(0, 200));
-            break;
-        case win::HandOff::Dropped:
-            break;
-    }
+    win::HandOffAddress(Wide(uri.c_str()), playersClick, download);
 }
 
 // The engine tells which load is the top frame's only when its answer arrives, and which frame

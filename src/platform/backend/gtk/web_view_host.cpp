@@ -8,7 +8,7 @@
 #include "platform/backend/gtk/web_context.h"
 #include "platform/win/host_call.h"
 #include "platform/win/host_script.h"
-#include "platform/win/text_encoding.h"
+#include "platform/win/view_style.h"
 #include "platform/win/window.h"
 
 namespace gtkdesk {
@@ -184,9 +184,9 @@ gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
 // the page's own style sheet says: an important user rule wins over every author rule. The
 // page's inner elements keep their own scroll bars.
 void HideOuterScrollBars(WebKitUserContentManager* ucm) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        "html{overflow:hidden!important}", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(win::kViewUserStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(ucm, sheet);
     webkit_user_style_sheet_unref(sheet);
 }
