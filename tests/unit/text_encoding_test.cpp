@@ -1,5 +1,5 @@
 #include "platform/win/text_encoding.h"
-#include "platform/win/json_string.h"
+#include "platform/win/json.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,8 @@ TEST(TextEncoding, BadUtf16BecomesReplacement) {
 
 }  // namespace
 
-// Script text leaves the engine as a JSON literal: lone surrogates become U+FFFD, the rest is
-// kept, whatever the escapes.
+// Script text leaves the engine as JSON: lone surrogates become U+FFFD and the rest is kept; a
+// malformed literal is refused (here: no text).
 TEST(TextEncoding, JsonStringLiterals) {
     struct Row {
         const char* literal;
@@ -135,17 +135,18 @@ TEST(TextEncoding, JsonStringLiterals) {
         {R"("\ud800")", L"\uFFFD"},
         {R"("\udc00\ud800x")", L"\uFFFD\uFFFDx"},
         {R"("\ud800\u0041")", L"\uFFFDA"},
-        {R"("\x\u12")", L"\uFFFD\uFFFD12"},
+        {R"("\x\u12")", L""},
         {"\"a\xFF"
          "b\"",
          L"a\uFFFDb"},
-        {R"("trailing\")", L"trailing\uFFFD"},
+        {R"("trailing\")", L""},
         {R"("")", L""},
         {"not quoted", L""},
         {"\"", L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.literal);
-        EXPECT_EQ(win::FromJsonString(row.literal), row.text);
+        const std::optional<win::Json> value = win::ParseJson(row.literal);
+        EXPECT_EQ(value && value->type == win::Json::Type::String ? value->string : L"", row.text);
     }
 }
