@@ -118,7 +118,7 @@ void WindowManagerSync::MeasureFrame(Native& n) {
 
 bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
     GdkWindow* gw = gtk_widget_get_window(n.widget);
-    if (!gw || !n.mapped) return false;
+    if (!gw || !n.mapped || !workaround::IsOnScreen(gw)) return false;
     int x = 0, y = 0;
     gdk_window_get_origin(gw, &x, &y);
     // The frame as it is now: a maximised one has fewer borders than a normal one.

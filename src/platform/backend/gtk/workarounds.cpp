@@ -1,6 +1,7 @@
 #include "platform/backend/gtk/workarounds.h"
 
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <malloc.h>
 
 #include <utility>
@@ -42,6 +43,13 @@ void RestateOwnership(GdkWindow* owned, GdkWindow* owner) {
 
 bool IsManagedStateChange(const GdkEventProperty* event) {
     return event->atom == gdk_atom_intern_static_string("WM_STATE");
+}
+
+bool IsOnScreen(GdkWindow* window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window),
+                                &attributes) &&
+           attributes.map_state == IsViewable;
 }
 
 bool IsIconicShuffle(GdkWindow* window) {

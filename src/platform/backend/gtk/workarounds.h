@@ -51,6 +51,15 @@ void SetInputShape(GdkWindow* window, const cairo_region_t* region);
 void RestateOwnership(GdkWindow* owned, GdkWindow* owner);
 bool IsManagedStateChange(const GdkEventProperty* event);
 
+// A window manager that starts under running windows reparents each into a new frame before it
+// places and shows that frame: the window is mapped again (a map event) while its frame is still
+// unmapped at the screen's corner, and no configure event follows once the frame is where the
+// window was. A window is measured only while it is viewable, its frame mapped; openbox shows a
+// frame before the window inside it hears of its map, so a show or a deiconify is measured.
+// Remove when: the window manager places a frame before it reparents a window into it (e2e:
+// test_faults, WindowManagerRestartTest).
+bool IsOnScreen(GdkWindow* window);
+
 // While a window is (de)iconified, the window manager moves its frame around off-screen; those
 // configure events are not the user's moves.
 // Remove when: the window manager stops moving iconic frames (e2e: test_game_window, F12/tray).
