@@ -50,6 +50,7 @@ RECT HeadlessDesktop::FrameInsets(DWORD style, DWORD) {
 void HeadlessDesktop::Realize(HWND hwnd) {
     NativeWindow& n = natives[hwnd];
     n.realized = true;
+    n.projection = win::ProjectWindow(hwnd);
     if (win::Window* w = win::FindWindowRecord(hwnd)) n.className = w->className;
     log.push_back("realize " + Name(hwnd));
 }
@@ -58,6 +59,7 @@ void HeadlessDesktop::Sync(HWND hwnd, unsigned flags) {
     auto it = natives.find(hwnd);
     if (it == natives.end()) return;
     NativeWindow& n = it->second;
+    n.projection = win::ProjectWindow(hwnd);
     if (flags & win::kSyncVisibility) {
         bool shown = IsWindowVisible(hwnd) != FALSE;
         if (shown != n.shown) log.push_back((shown ? "show " : "hide ") + Name(hwnd));

@@ -9,6 +9,7 @@
 
 #include "platform/win/desktop.h"
 #include "platform/win/host_call.h"
+#include "platform/win/window_projection.h"
 
 namespace headless {
 
@@ -16,6 +17,7 @@ struct NativeWindow {
     std::wstring className;
     bool realized = false;
     bool shown = false;  // as the desktop shows it: visible bit and not hidden by an owner
+    win::WindowProjection projection;  // what the core handed over last
     int raiseCount = 0;
     bool hasPicture = false;
     imaging::PixelImage picture;
