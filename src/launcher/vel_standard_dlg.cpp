@@ -41,7 +41,8 @@ void OpenLink(const CString& key) {
 
 }  // namespace
 
-CVelStandardDlg::CVelStandardDlg(CWnd* pParent) : CStandardDialog(IDD_LAUNCHER_CONTROLS, RGB(0, 255, 0), pParent) {
+CVelStandardDlg::CVelStandardDlg(CWnd* pParent)
+    : CStandardDialog(IDD_LAUNCHER_CONTROLS, RGB(0, 255, 0), pParent) {
     EnableAutomation();
 }
 
