@@ -212,11 +212,14 @@ class ProjectionLog : public PlacementDesktop {
         const win::WindowProjection& p = Native(hwnd)->projection;
         static const char* const kPlacements[] = {"normal", "minimized", "maximized",
                                                   "full screen"};
-        static const char* const kFrames[] = {"", " borderless", " border", " caption"};
+        static const char* const kFrames[] = {"borderless", "border", "caption"};
         std::string s = kPlacements[static_cast<int>(p.placement)];
-        s += kFrames[static_cast<int>(p.decoration.frame) + 1];
-        s += " " + std::to_string(p.normalRect.Width()) + "x" +
-             std::to_string(p.normalRect.Height());
+        s += ' ';
+        s += kFrames[static_cast<int>(p.decoration.frame)];
+        s += ' ';
+        s += std::to_string(p.normalRect.Width());
+        s += 'x';
+        s += std::to_string(p.normalRect.Height());
         if (!p.visible) s += " hidden";
         if (steps.empty() || steps.back() != s) steps.push_back(s);
     }

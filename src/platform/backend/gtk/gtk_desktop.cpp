@@ -407,7 +407,7 @@ void GtkDesktop::ApplyIcon(Native& n) {
     const imaging::PixelImage* image = win::IconImage(w->bigIcon);
     GdkPixbuf* pb = nullptr;
     if (image && image->pixels.size() >= static_cast<size_t>(image->width) * image->height)
-        pb = PixbufFromArgb(image->width, image->height, Unpremultiplied(*image).data());
+        pb = PixbufFromArgb(image->width, image->height, imaging::Unpremultiplied(*image).data());
     gtk_window_set_icon(GTK_WINDOW(n.widget), pb);
     if (pb) g_object_unref(pb);
 }
@@ -516,7 +516,7 @@ void GtkDesktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
             if (trayOwner_) win::TrayIconActivated(trayOwner_, trayId_);
         });
     }
-    tray_->Show(icon.width, icon.height, Unpremultiplied(icon), win::ToUtf8(tip));
+    tray_->Show(icon.width, icon.height, imaging::Unpremultiplied(icon), win::ToUtf8(tip));
 }
 
 void GtkDesktop::TrayRemove(HWND owner, UINT id) {
