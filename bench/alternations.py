@@ -8,7 +8,8 @@ whole process tree.
 
 Needs an X desktop (run it under scripts/with-desktop.sh) and NEBRISK_EXE (the executable to
 measure). Prints one line per cycle to stderr and a summary to stdout: growth of the UI process
-after cycle 5 (medians of the first and the last 20 cycles), and the trends (least-squares slopes)
+after cycle 5 (medians of the first and the last 20 cycles), its largest step (the lowest of 5
+cycles against the lowest of the next 5), and the trends (least-squares slopes)
 of the UI process's RSS, the tree's PSS and the web process's RSS over the same cycles.
 --smaps-dir keeps the UI process's smaps of every cycle. --heaptrack-out runs the client under
 heaptrack: compare the leak tables of a short and a long run to see what grows per round trip.
@@ -65,6 +66,14 @@ def slope(xs, ys):
     mx, my = sum(xs) / n, sum(ys) / n
     sxx = sum((x - mx) ** 2 for x in xs)
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx if sxx else 0.0
+
+
+def largest_step(values, width=5):
+    """The largest rise from the lowest sample of `width` round trips to the lowest of the next
+    `width`: a step that stays. Single samples swing upwards (a picture not yet given back), so
+    the lowest ones show what stays resident."""
+    floors = [min(values[i:i + width]) for i in range(len(values) - width + 1)]
+    return max((b - a for a, b in zip(floors, floors[width:])), default=0)
 
 
 def main():
@@ -161,6 +170,7 @@ def main():
             pss_last_kib=statistics.median(r["tree_pss_kib"] for r in after[-n:]),
             pss_slope_kib_per_100=100 * slope(xs, [r["tree_pss_kib"] for r in after]),
             web_slope_kib_per_100=100 * slope(xs, [r["web_rss_kib"] for r in after]),
+            ui_largest_step_kib=largest_step([r["ui_rss_kib"] for r in after]),
             load1_median=sorted(r["load1"] for r in rows)[len(rows) // 2])
     print(json.dumps(summary))
     if args.json:

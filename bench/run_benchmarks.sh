@@ -10,11 +10,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-7}"
 cycles="${NEBRISK_ALTERNATIONS:-200}"
 build="${NEBRISK_BENCH_BUILD:-$root/build/bench}"
-harness=/work/shared/bench/startup-memory.sh
-[[ -x "$harness" ]] || harness="$root/../shared/bench/startup-memory.sh"
+harness="$root/bench/launch_bench.py"
 
 echo "== build (Release, NEBRISK_BENCH=ON) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNEBRISK_BENCH=ON -DNEBRISK_TESTS=OFF >/dev/null
+# A build folder of its own needs no tests; one given with NEBRISK_BENCH_BUILD keeps its choice.
+[[ -f "$build/CMakeCache.txt" ]] || set -- -DNEBRISK_TESTS=OFF
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNEBRISK_BENCH=ON "$@" >/dev/null
 cmake --build "$build" -j2 --target micro_bench bare_webview nebrisk >/dev/null
 
 work="$(mktemp -d /tmp/nebrisk-bench.XXXXXX)"
@@ -58,14 +59,14 @@ bare="$build/bench/bare_webview"
 launcher_url="$web/launcher.html?port={port}"
 hand_launcher="$web/handover/launcher.html?port={port}"
 game_url="$web/handover/game.html?port={port}"
-# Every launch starts with empty website data and cache of its own, so no run warms the next.
-fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cache XDG_CONFIG_HOME={tmpdir}/config"
+# The harness gives every launch an empty home (website data, cache, config), so no run warms the
+# next.
 {
-    echo "client $fresh $work/launcher/nebrisk"
-    echo "bare $fresh $bare '$launcher_url'"
-    echo "bare-accel $fresh $bare --default-accel '$launcher_url'"
+    echo "client $work/launcher/nebrisk"
+    echo "bare $bare '$launcher_url'"
+    echo "bare-accel $bare --default-accel '$launcher_url'"
     if [[ -x /usr/bin/chromium ]]; then
-        echo "chromium $fresh /usr/bin/chromium --app='$launcher_url' --no-sandbox --user-data-dir={tmpdir}" \
+        echo "chromium /usr/bin/chromium --app='$launcher_url' --no-sandbox --user-data-dir={home}/chromium" \
             "--no-first-run --disable-gpu --disable-background-networking --window-size=712,400"
     fi
 } >"$work/launch.conf"
@@ -73,19 +74,19 @@ fresh="env HOME={tmpdir} XDG_DATA_HOME={tmpdir}/data XDG_CACHE_HOME={tmpdir}/cac
 # the bare engine opening it in a second maximised window with a related view (sharing the web
 # process, as the client does) or a fresh one, and a bare maximised window's cold start on it.
 {
-    echo "client-handover $fresh $work/handover-client/nebrisk"
-    echo "navigate-one-view $fresh $bare --maximize '$hand_launcher&mode=navigate'"
-    echo "bare-related-view $fresh $bare --second related '$game_url' '$hand_launcher'"
-    echo "bare-fresh-view $fresh $bare --second fresh '$game_url' '$hand_launcher'"
-    echo "bare-cold $fresh $bare --maximize '$game_url'"
+    echo "client-handover $work/handover-client/nebrisk"
+    echo "navigate-one-view $bare --maximize '$hand_launcher&mode=navigate'"
+    echo "bare-related-view $bare --second related '$game_url' '$hand_launcher'"
+    echo "bare-fresh-view $bare --second fresh '$game_url' '$hand_launcher'"
+    echo "bare-cold $bare --maximize '$game_url'"
 } >"$work/handover.conf"
 
 # Each app gets the same desktop: Xvfb 1920x1080 + openbox + picom + D-Bus.
 "$root/scripts/with-desktop.sh" bash -c '
     set -e
-    "$0" -r "$1" --port "$2" --config "$3/launch.conf" --json "$3/launch.json" \
+    /usr/bin/python3 "$0" -r "$1" --port "$2" --config "$3/launch.conf" --json "$3/launch.json" \
         --app-log "$3/apps.log" >"$3/launch.txt"
-    "$0" -r "$1" --port "$2" --path /handover_loaded --config "$3/handover.conf" \
+    /usr/bin/python3 "$0" -r "$1" --port "$2" --path /handover_loaded --config "$3/handover.conf" \
         --json "$3/handover.json" --app-log "$3/apps.log" >"$3/handover.txt"
 ' "$harness" "$rounds" "$port" "$work"
 cat "$work/launch.txt" "$work/handover.txt" >&2
@@ -191,13 +192,14 @@ if "client" in table and "bare" in table:
         d = c["distinct"] - b["distinct"]
         print("| tree distinct memory, launcher shown, MiB | %.1f | bare %.1f | %+.1f | <= +6 | %s |" % (
             c["distinct"], b["distinct"], d, "yes" if d <= 6 else "no"))
-if all(n in table for n in ("client-handover", "navigate-one-view", "bare-cold")):
-    h, f, cold = table["client-handover"], table["navigate-one-view"], table["bare-cold"]
-    if h["inpage"] is not None and f["inpage"] is not None:
-        r = h["inpage"] / cold["load"]
-        print("| hand-over: outLink -> game page's first frame, ms (load1 %s) | %.0f | one view %.0f, cold %.0f "
-              "| %.2f of cold | <= 0.2 | %s |" % (mark(h["load1"]), h["inpage"], f["inpage"], cold["load"], r,
-                                                  "yes" if r <= 0.2 else "no"))
+if all(n in table for n in ("client-handover", "bare-related-view", "bare-cold")):
+    h, rel, cold = table["client-handover"], table["bare-related-view"], table["bare-cold"]
+    if h["inpage"] is not None and rel["inpage"] is not None:
+        r1, r2 = h["inpage"] / rel["inpage"], h["inpage"] / cold["load"]
+        print("| hand-over: outLink -> game page's first frame, ms (load1 %s) | %.0f | related view %.0f, "
+              "cold %.0f | %.2f of related, %.2f of cold | <= 1.2, <= 0.2 | %s |" % (
+                  mark(h["load1"]), h["inpage"], rel["inpage"], cold["load"], r1, r2,
+                  "yes" if r1 <= 1.2 and r2 <= 0.2 else "no"))
 alt_path = f"{work}/alternations.json"
 try:
     with open(alt_path) as fh:
@@ -209,6 +211,8 @@ if alt and "ui_growth_kib" in alt:
     print("| round trips: UI RSS growth after the 5th (medians of the first and last 20), MiB (%d round trips, load1 %s) | %+.2f | - | "
           "slope %+.0f KiB/100 | < 2 | %s |" % (alt["cycles"], mark(alt["load1_median"]), g,
                                               alt["ui_slope_kib_per_100"], "yes" if g < 2 else "no"))
+    print("| round trips: UI RSS, largest step (lowest of 5 round trips against the lowest of the next 5), MiB | %+.2f | - | - | - | - |"
+          % (alt["ui_largest_step_kib"] / 1024))
     print("| round trips: tree PSS after the 5th (same medians), MiB | %.1f -> %.1f | - | slope %+.0f KiB/100 | no trend | - |"
           % (alt["pss_baseline_kib"] / 1024, alt["pss_last_kib"] / 1024, alt["pss_slope_kib_per_100"]))
 

@@ -1,8 +1,9 @@
 // The process: the real desktop, then the application object's run.
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/translucent_app.h"
+#include "platform/afx/log_line.h"
 #include "platform/backend/gtk/gtk_desktop.h"
 
 CTranslucentApp theApp;
@@ -12,9 +13,9 @@ int main(int argc, char** argv) {
     if (!desktop) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display)
-            std::fprintf(stderr, "nebrisk: cannot open the display \"%s\"\n", display);
+            AfxLogLine(std::string("cannot open the display \"") + display + "\"");
         else
-            std::fputs("nebrisk: cannot open the display: DISPLAY is not set\n", stderr);
+            AfxLogLine("cannot open the display: DISPLAY is not set");
         return 1;
     }
     return AfxWinMain();

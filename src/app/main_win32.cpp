@@ -1,7 +1,6 @@
 // The Windows process: the native desktop, then the application object's run.
-#include <cstdio>
-
 #include "app/translucent_app.h"
+#include "platform/afx/log_line.h"
 #include "platform/backend/win32/win32_desktop.h"
 
 CTranslucentApp theApp;
@@ -9,7 +8,7 @@ CTranslucentApp theApp;
 int main() {
     win32desk::Win32Desktop desktop;
     if (!desktop.Started()) {
-        std::fputs("nebrisk: cannot start the Windows desktop (COM or window classes)\n", stderr);
+        AfxLogLine("cannot start the Windows desktop (COM or window classes)");
         return 1;
     }
 #ifdef NEBRISK_TEST_HOOKS

@@ -18,6 +18,20 @@ RSS_SLACK_KIB = 30 * 1024
 BASELINE_CYCLE = 5
 
 
+def _shared_memory_segments(pid):
+    """The System V shared-memory segments mapped by `pid`, with their resident KiB."""
+    segments, name = {}, None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(" ", 1)[0]
+            if "-" in head and not head.endswith(":"):
+                fields = line.split()
+                name = fields[5] if len(fields) > 5 and fields[5].startswith("/SYSV") else None
+            elif name and line.startswith("Rss:"):
+                segments[name] = segments.get(name, 0) + int(line.split()[1])
+    return segments
+
+
 def _status_kib(pid, field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -85,6 +99,7 @@ class AlternationTest(unittest.TestCase):
                                message="the question box to close")
 
         measure(CYCLES)
+        segments = _shared_memory_segments(client.pid)
         launcher = portal.launcher_window()
         self.assertTrue(client.running())
         desktop.key("alt+F4", window=launcher)
@@ -94,6 +109,11 @@ class AlternationTest(unittest.TestCase):
         self.assertEqual(loads.count("launcher"), CYCLES + 1)
         self.assertEqual(loads.count("game"), CYCLES)
 
+        # The UI process grew in steps of a game frame (8 MB) whenever an upload landed on pages
+        # of cairo's shared-memory pool that no earlier one had touched; the pool is never given
+        # back. Pictures now go to the X server without it, so there is no pool to grow.
+        self.assertEqual(segments, {},
+                         "the UI process maps shared-memory segments that only ever grow")
         if CYCLES > BASELINE_CYCLE:
             baseline, last = rows[BASELINE_CYCLE][1], rows[-1][1]
             self.assertLessEqual(last, baseline + RSS_SLACK_KIB,

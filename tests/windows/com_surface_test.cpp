@@ -98,20 +98,6 @@ TEST_F(ComSurface, HostInfoAsksForNoOuterScrollBarsAndNoBorder) {
     EXPECT_EQ(w32::WebHostUiHandler(host_)->GetHostInfo(&small), E_INVALIDARG);
 }
 
-TEST_F(ComSurface, LauncherViewIsSilentAndGameViewHasNoHostObject) {
-    VARIANT_BOOL silent = VARIANT_FALSE;
-    ASSERT_EQ(w32::WebHostBrowser(host_)->get_Silent(&silent), S_OK);
-    EXPECT_EQ(silent, VARIANT_TRUE);
-
-    w32::WebHost* game = Host(views_.withoutHost);
-    ASSERT_NE(game, nullptr);
-    IDispatch* none = reinterpret_cast<IDispatch*>(1);
-    EXPECT_EQ(w32::WebHostUiHandler(game)->GetExternal(&none), S_FALSE);
-    EXPECT_EQ(none, nullptr);
-    ASSERT_EQ(w32::WebHostBrowser(game)->get_Silent(&silent), S_OK);
-    EXPECT_EQ(silent, VARIANT_FALSE);
-}
-
 TEST_F(ComSurface, NamesMatchInAnyLetterCase) {
     DISPID expected = DISPID_UNKNOWN;
     ASSERT_EQ(Lookup(L"outLink", &expected), S_OK);

@@ -1,7 +1,9 @@
 #pragma once
-// The client's only log: single lines on stderr, for what it refuses or recovers from.
+// The framework's name for the client's diagnostics line (platform/win/log_line.h).
 #include <string_view>
 
-// Writes "nebrisk: " and `text` as one line. Control characters in `text` become '?', so a
-// value from a file or a page cannot break the line or steer the terminal.
-void AfxLogLine(std::string_view text);
+#include "platform/win/log_line.h"
+
+inline void AfxLogLine(std::string_view text) {
+    win::LogLine(text);
+}

@@ -39,4 +39,7 @@ bool DecodePngStraightArgb(const std::uint8_t* data, std::size_t size, std::uint
                            std::vector<std::uint32_t>& pixels);
 #endif
 
+// Hands a line to the debugger output (seen in a debugger or a tool such as DebugView).
+void DebugOutput(const std::wstring& line);
+
 }  // namespace native

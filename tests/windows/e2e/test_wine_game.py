@@ -1,9 +1,11 @@
 """The Windows client's game window under Wine: the launcher's host object called as a page
 would (through the test build's hook: Wine here has no HTML engine), refusals as status codes,
-the hand-over and the caption, the tray icon (added, clicked, removed), F11/F12/Esc, and the
-close question answered No and Yes (with readable CJK text)."""
+the hand-over (the game shown before the launcher goes) and the caption, F5, the tray icon
+(added, clicked, removed), F11/F12/Esc, Esc/Enter/F10 in the windowed window, and the close
+question answered No and Yes (with readable CJK text)."""
 
 import os
+import subprocess
 import unittest
 
 import wine_client as wc
@@ -59,13 +61,25 @@ class WineGameTest(unittest.TestCase):
         self.assertEqual(c.page_call("outLink", "null", "s:" + self.game_url), "0x80020005")
         self.assertTrue(desktop.is_mapped(self.frame))
 
-        # Any letter case reaches the method; the launcher hands over to the game window.
+        # Any letter case reaches the method; the launcher hands over to the game window, which
+        # is shown while the launcher's windows are still there (the window manager's list of
+        # managed windows, change by change).
+        spy = subprocess.Popen(["xprop", "-spy", "-root", "_NET_CLIENT_LIST"],
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(spy.kill)
         self.assertEqual(c.page_call("OUTLINK", "s:" + SERVER, "s:" + self.game_url), OK)
         game = self.game_window()
         self.assertEqual(desktop.window_name(game), SERVER + wc.HINT)
         desktop.wait_until(lambda: not wc.windows_named("Nebrisk") or
                            wc.windows_named("Nebrisk") == [game], 20,
                            message="the launcher to close")
+        wc.settle(0.5)
+        spy.kill()
+        lists = [{int(w, 16) for w in line.split("#", 1)[1].replace(" ", "").split(",") if w}
+                 for line in spy.communicate()[0].splitlines() if "#" in line]
+        first = next(ids for ids in lists if game in ids)
+        self.assertTrue({self.frame, self.overlay} <= first, (lists, self.frame, self.overlay, game))
+        self.assertFalse({self.frame, self.overlay} & lists[-1])
         # The page is asked for the game address (urlmon sends it, nothing renders).
         self.beacon.wait_for("/game", timeout=20)
         # The game's view offers its pages no host object.
@@ -76,6 +90,22 @@ class WineGameTest(unittest.TestCase):
         desktop.wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in desktop.net_wm_state(game),
                            10, message="maximised")
         maximised = self.geometry(game)
+
+        # F5 asks for the game's start address again; Esc, Enter and F10 in the windowed game
+        # window reach the page and end nothing.
+        def game_requests():
+            return sum(1 for r in self.beacon.requests if r.path == "/game")
+        asked = game_requests()
+        desktop.key("F5", window=game)
+        desktop.wait_until(lambda: game_requests() == asked + 1, 10,
+                           message="the game address asked for again")
+        for key in ("Escape", "Return", "F10"):
+            desktop.key(key, window=game)
+        wc.settle(1.0)
+        self.assertIsNone(c.proc.poll())
+        self.assertTrue(desktop.is_mapped(game))
+        self.assertEqual(self.geometry(game), maximised)
+        self.assertEqual(game_requests(), asked + 1)
 
         # F11: full screen over the whole monitor; Esc leaves it, back to maximised.
         desktop.key("F11", window=game)

@@ -12,6 +12,10 @@ from wine_client import desktop
 ARTWORK = os.path.join(desktop.SOURCE_DIR, "resources", "images", "launcher_background.png")
 CLEAR_SPOT = (20, 400)   # alpha 0 in the frame, key colour in the overlay
 PANEL_SPOT = (900, 240)  # the frame's opaque panel between two buttons, key in the overlay
+# Fully transparent pixels of two faces, over the frame's opaque artwork, in face coordinates.
+CLEAR_FACE_SPOTS = {"close": (45, 45), "minimize": (1, 1)}
+# WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX: the launcher frame's template before it is restyled.
+FRAME_TEMPLATE_STYLE = 0x00C90000
 
 def near(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a[:3], b[:3]))
@@ -49,13 +53,26 @@ class WineLauncherTest(unittest.TestCase):
         g = desktop.window_geometry(self.frame)
         return g.x, g.y
 
+    def centred_origin(self):
+        """Where the frame belongs: the work area's centre for the image enlarged by the frame
+        of its captioned template (102), both as Wine gives them; halves cut toward zero."""
+        answer = self.client.page_call("frame", f"n:{FRAME_TEMPLATE_STYLE}")
+        fields = dict(f.split("=") for f in answer.split())
+        wl, wt, wr, wb = map(int, fields["work"].split(","))
+        il, it, ir, ib = map(int, fields["insets"].split(","))
+        w, h = wc.SIZE[0] + il + ir, wc.SIZE[1] + it + ib
+        return wl + int(((wr - wl) - w) / 2), wt + int(((wb - wt) - h) / 2)
+
+    def alive(self):
+        return (self.client.proc.poll() is None and desktop.is_mapped(self.frame)
+                and desktop.is_mapped(self.overlay))
+
     def test_launcher_on_screen(self):
         g = desktop.window_geometry(self.frame)
         o = desktop.window_geometry(self.overlay)
         self.assertEqual((g.x, g.y), (o.x, o.y), "overlay lies over the frame")
-        # Centred in the work area (as if it kept a caption: within a frame's width).
-        self.assertLessEqual(abs(g.x - (1920 - g.width) // 2), 8, g)
-        self.assertLessEqual(abs(g.y - (1080 - g.height) // 2), 40, g)
+        # Centred in the work area as if it kept its caption and frame (Wine's own frame).
+        self.assertEqual((g.x, g.y), self.centred_origin(), g)
         # The overlay is owned by the frame and stays above it.
         stacking = desktop.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
         order = [int(w, 16) for w in stacking.split("#", 1)[1].replace(" ", "").split(",")]
@@ -138,6 +155,93 @@ class WineLauncherTest(unittest.TestCase):
         bx, by, bw, bh = wc.BUTTONS["close"]
         desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
         self.assertEqual(self.client.wait_exit(20), 0)
+
+    def test_clear_face_pixels_are_see_through_and_click_through(self):
+        x0, y0 = self.origin()
+        for name, (fx, fy) in CLEAR_FACE_SPOTS.items():
+            bx, by, bw, bh = wc.BUTTONS[name]
+            face = desktop.load_png(os.path.join(desktop.SOURCE_DIR, "resources", "images",
+                                                 f"button_{name}.png"))
+            self.assertEqual(face.pixel(fx, fy)[3], 0, name)
+            # The overlay shows its key there, so the frame's artwork shows through it.
+            desktop.run("xdotool", "mousemove", "0", "0")
+            wc.settle(0.5)
+            shot = desktop.load_png(desktop.screenshot(
+                os.path.join(self.shots, f"wine-clear-{name}.png")))
+            art = desktop.load_png(ARTWORK)
+            self.assertTrue(near(shot.pixel(x0 + bx + fx, y0 + by + fy),
+                                 art.pixel(bx + fx, by + fy), 6), name)
+            # A press there is the frame's (a drag at most), never the button's.
+            desktop.click(x0 + bx + fx, y0 + by + fy)
+            wc.settle(1.5)
+            self.assertTrue(self.alive(), f"a press on a clear pixel of {name} acted")
+            # A quick click drags nothing: the launcher is not left on the pointer.
+            desktop.run("xdotool", "mousemove", "0", "0")
+            wc.settle(0.5)
+            self.assertEqual(self.origin(), (x0, y0), name)
+        # The faces' opaque middles are the buttons.
+        x0, y0 = self.origin()
+        bx, by, bw, bh = wc.BUTTONS["minimize"]
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        desktop.wait_until(lambda: not desktop.is_mapped(self.frame), 10, message="minimised")
+        desktop.run("xdotool", "windowactivate", str(self.frame), check=False)
+        desktop.wait_until(lambda: desktop.is_mapped(self.overlay), 10, message="back")
+        wc.settle(0.5)
+        bx, by, bw, bh = wc.BUTTONS["close"]
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        self.assertEqual(self.client.wait_exit(20), 0)
+
+    def test_refused_link_is_logged_to_the_named_file_only(self):
+        probe = "www.example.com/log-probe"
+        line = f"nebrisk: home_url is not an http, https or mailto address, not opened: {probe}"
+        bx, by, bw, bh = wc.BUTTONS["home_url"]
+        # Without NEBRISK_LOG no file anywhere gets the line (the client keeps no log).
+        self.client.write_config(dict(client_web=f"{self.beacon.url}/launcher", home_url=probe))
+        x0, y0 = self.origin()
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        desktop.wait_until(lambda: line.encode() in read(self.client.log_path),
+                           20, message="the line on stderr")
+        written = [p for root in (wc.prefix(), self.client.dir)
+                   for p in files_containing(root, probe.encode())
+                   if os.path.basename(p) not in ("config.ini", "client.log")]
+        self.assertEqual(written, [])
+        self.assertEqual(self.client.opened_urls(), [])
+        self.client.close()
+
+        # With it, the line is appended to that file, which starts afresh past 1 MB.
+        client = wc.WineClient()
+        self.addCleanup(client.close)
+        client.write_config(dict(client_web=f"{self.beacon.url}/launcher", home_url=probe))
+        log = os.path.join(client.dir, "运行日志.txt")
+        with open(log, "wb") as f:
+            f.write(b"x" * (1024 * 1024 - 10) + b"\n")
+        client.start(NEBRISK_LOG=wc.windows_path(log))
+        self.frame, self.overlay = wc.launcher_windows()
+        wc.settle(1.0)
+        x0, y0 = self.origin()
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        desktop.wait_until(lambda: read(log).startswith(b"nebrisk: "), 20,
+                           message="the line in NEBRISK_LOG's file")
+        self.assertEqual(read(log), (line + "\n").encode())
+        desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        desktop.wait_until(lambda: read(log) == (line + "\n").encode() * 2, 20,
+                           message="the second line appended")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def files_containing(root, needle):
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            try:
+                if os.path.isfile(path) and not os.path.islink(path) and needle in read(path):
+                    yield path
+            except OSError:
+                pass
 
 
 if __name__ == "__main__":

@@ -109,10 +109,11 @@ class WineClient:
         with open(os.path.join(self.dir, "config.ini"), "w", encoding="utf-8") as f:
             f.write("[tova]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
 
-    def start(self):
+    def start(self, **extra_env):
         env = wine_env(prefix())
+        env.update(extra_env)
         env["NEBRISK_URL_RECORD"] = self.url_record
-        env["NEBRISK_TEST_PAGE_CALLS"] = "Z:" + self.calls.replace("/", "\\")
+        env["NEBRISK_TEST_PAGE_CALLS"] = windows_path(self.calls)
         open(self.calls, "w").close()
         with open(self.log_path, "ab") as log:
             self.proc = subprocess.Popen(["wine", self.exe], cwd=self.dir, env=env,
@@ -165,6 +166,11 @@ def launcher_windows():
                 found["frame" if desktop.window_name(w) == "Nebrisk" else "overlay"] = w
         return (found["frame"], found["overlay"]) if len(found) == 2 else None
     return desktop.wait_until(both, 60, 0.2, "the launcher's frame and overlay")
+
+
+def windows_path(path):
+    """A host path as the client under Wine names it (drive Z: is the host's root)."""
+    return "Z:" + path.replace("/", "\\")
 
 
 def artifacts_dir():

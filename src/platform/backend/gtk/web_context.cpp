@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win/log_line.h"
+
 namespace gtkdesk {
 namespace {
 
@@ -35,10 +37,8 @@ WebKitWebsiteDataManager* CreateDataManager() {
     const std::string data = std::string(g_get_user_data_dir()) + "/nebrisk";
     const std::string cache = std::string(g_get_user_cache_dir()) + "/nebrisk";
     if (!UsableDirectory(data) || !UsableDirectory(cache)) {
-        std::fprintf(stderr,
-                     "nebrisk: cannot write website data to %s or %s; logins are kept until "
-                     "the client ends\n",
-                     data.c_str(), cache.c_str());
+        win::LogLine("cannot write website data to " + data + " or " + cache +
+                     "; logins are kept until the client ends");
         return webkit_website_data_manager_new_ephemeral();
     }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -51,9 +51,7 @@ WebKitWebsiteDataManager* CreateDataManager() {
         webkit_cookie_manager_set_persistent_storage(jar, cookies.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     } else {
-        std::fprintf(stderr,
-                     "nebrisk: %s is not a cookie store; logins are kept until the client ends\n",
-                     cookies.c_str());
+        win::LogLine(cookies + " is not a cookie store; logins are kept until the client ends");
     }
     return manager;
 }
@@ -98,7 +96,7 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     if (byClick && web) {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-            std::fprintf(stderr, "nebrisk: no browser took the download %s\n", uri.c_str());
+            win::LogLine("no browser took the download " + uri);
         if (error) g_error_free(error);
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/backend/gtk/workarounds.h"
 
+#include <X11/Xlib.h>
 #include <malloc.h>
 
 namespace gtkdesk::workaround {
@@ -52,3 +53,8 @@ GtkStatusIcon* NewStatusIcon() {
 }
 
 }  // namespace gtkdesk::workaround
+
+// The MIT-SHM question the header describes; only cairo asks it in this process.
+extern "C" Bool XShmQueryExtension(Display*) {
+    return False;
+}

@@ -64,6 +64,15 @@ bool IsIconicShuffle(GdkWindow* window);
 // Remove when: glibc stops adapting the threshold (bench: alternations.py).
 void KeepLargeBlocksUnmappedWhenFreed();
 
+// cairo sends every picture a window draws (the web views' frames: 8 MB each for a maximised
+// game page) to the X server through shared-memory pools of 64 MB that it keeps for the life of
+// the display connection, and each upload lands wherever the pool has room: the pages it touches
+// stay resident, so the process grew in steps of a frame over launcher/game round trips. The
+// executable answers cairo's question for the MIT-SHM extension with no (the definition in
+// workarounds.cpp, exported from the executable, comes before libXext's), and cairo sends the
+// pictures with XPutImage, holding no memory between frames.
+// Remove when: cairo gives idle pools back (e2e: test_alternations; bench: alternations.py).
+
 // GtkStatusIcon: one constructed hidden (or given a name) and shown later trips a GdkWindow
 // freeze-count assertion inside GTK's tray plug; the icon is made visible and hidden afterwards.
 // Remove when: GtkStatusIcon goes (GTK 4 has none) or the assertion is fixed (e2e: test_tray_icon).

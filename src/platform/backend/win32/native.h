@@ -101,8 +101,8 @@ Box NativeWorkArea();
 Box NativeFrameInsets(std::uint32_t style, std::uint32_t exStyle);
 
 void NativeCreateToplevel(CoreHandle window, const ToplevelState& state, CoreHandle owner);
-// Gives `window` its owner once both exist, and keeps it above that owner.
-void NativeSetOwner(CoreHandle window, CoreHandle owner);
+// Whether `window` has its native window already.
+bool NativeExists(CoreHandle window);
 void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel,
                          const Box& rectInToplevel, const std::wstring& text, bool visible);
 void NativeDestroy(CoreHandle window);

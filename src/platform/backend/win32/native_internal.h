@@ -12,6 +12,7 @@
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ struct NativeWindow {
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
+    // Where the system last put the window maximised with its caption.
+    Box systemMaximized;
     // Placements we applied lately, with when: the window manager may still echo them.
     std::vector<std::pair<Placement, ULONGLONG>> applied;
 
@@ -88,6 +91,8 @@ constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 void TrayCallback(HWND hwnd, WPARAM wParam, LPARAM lParam);
 // The icon goes with the window it belongs to.
 void NativeTrayRemoveAllOf(CoreHandle owner);
+// What the shell is given for the tray icon (also for tests).
+NOTIFYICONDATAW TrayIconData();
 
 // Every web view's host, in creation order.
 std::vector<WebHost*> AllWebHosts();

@@ -21,7 +21,9 @@ struct TrayState {
 };
 TrayState g_tray;
 
-NOTIFYICONDATAW TrayData() {
+}  // namespace
+
+NOTIFYICONDATAW TrayIconData() {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = g_tray.hwnd;
@@ -35,9 +37,11 @@ NOTIFYICONDATAW TrayData() {
     return data;
 }
 
+namespace {
+
 void DropTray() {
     if (g_tray.present) {
-        NOTIFYICONDATAW data = TrayData();
+        NOTIFYICONDATAW data = TrayIconData();
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
     if (g_tray.icon) DestroyIcon(g_tray.icon);
@@ -54,7 +58,7 @@ UINT TaskbarCreatedMessage() {
 void TrayShellRestarted() {
     // A restarted shell has forgotten every icon: add ours again.
     if (!g_tray.present || !IsWindow(g_tray.hwnd)) return;
-    NOTIFYICONDATAW data = TrayData();
+    NOTIFYICONDATAW data = TrayIconData();
     g_tray.shown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }
 
@@ -73,7 +77,7 @@ bool NativeTrayAdd(CoreHandle owner, unsigned id, const Picture& icon, const std
     g_tray.id = id;
     g_tray.icon = IconFromPicture(icon);
     g_tray.tip = tip;
-    NOTIFYICONDATAW data = TrayData();
+    NOTIFYICONDATAW data = TrayIconData();
     g_tray.shown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
     return g_tray.shown;
 }

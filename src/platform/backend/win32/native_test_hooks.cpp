@@ -4,7 +4,8 @@
 //
 // NEBRISK_TEST_PAGE_CALLS names a text file; each new line is one call, fields separated by
 // tabs: the method name, then arguments as s:text, n:number, b:0|1, u (undefined), null,
-// o (an object). The line "?" asks how many views there are and how many offer a host object.
+// o (an object). The line "?" asks how many views there are and how many offer a host object;
+// "frame<TAB>n:<style>" asks for the work area and the frame those style bits get.
 // Each answer is appended to the same path with ".out": "<line> 0x<status>" (or
 // "<line> no-host-object" when no view offers one, "<line> views=N offered=M").
 #include <cstdio>
@@ -70,6 +71,18 @@ void Run(std::size_t line, const std::wstring& command) {
     const std::vector<std::wstring> fields = Split(command, L'\t');
     int views = 0, offered = 0;
     IDispatch* external = OfferedExternal(&views, &offered);
+    if (fields[0] == L"frame" && fields.size() == 2) {
+        // The work area and the frame Windows gives these style bits (from n:<number>).
+        const Box work = NativeWorkArea();
+        const Box in = NativeFrameInsets(
+            static_cast<std::uint32_t>(std::wcstoul(fields[1].c_str() + 2, nullptr, 10)), 0);
+        char text[128];
+        std::snprintf(text, sizeof text, "work=%d,%d,%d,%d insets=%d,%d,%d,%d", work.left, work.top,
+                      work.right, work.bottom, in.left, in.top, in.right, in.bottom);
+        Answer(line, text);
+        if (external) external->Release();
+        return;
+    }
     if (fields[0] == L"?") {
         char text[64];
         std::snprintf(text, sizeof text, "views=%d offered=%d", views, offered);

@@ -34,11 +34,18 @@ std::array<MSG, 256> g_keys{};
 unsigned g_nextKey = 0;
 
 constexpr DWORD kShowBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
+// Posted to a window once it is maximised, to tell the core where the system put it.
+constexpr UINT kReportMaximizedMessage = WM_APP + 2;
 constexpr COLORREF kDialogFace = RGB(0xF0, 0xF0, 0xF0);
 
 DWORD NativeStyle(std::uint32_t style) {
     // The low word of a dialog's style holds dialog-only bits; the show state is applied apart.
     return (style & 0xFFFF0000u) & ~(kShowBits | WS_DISABLED | WS_CHILD);
+}
+
+// Full screen is a maximised window without a caption: it covers the monitor, not the system.
+bool IsFullScreen(const ToplevelState& s) {
+    return s.placement == Placement::Maximized && (s.style & WS_CAPTION) != WS_CAPTION;
 }
 
 RECT ToRect(const Box& b) {
@@ -83,7 +90,9 @@ void RaiseOwned(CoreHandle owner, bool restate) {
 // ---- Image buttons ----
 
 // A face over what lies beneath it: the owner's layered picture where the button sits on it,
-// else the window's own background. Pixels left clear become the key colour.
+// else the window's own background. On a keyed window, what the face leaves fully clear, and
+// what it paints in exactly the key colour, is the key: see-through and click-through like the
+// rest of the window. Only the colours the blend produces are kept off the key.
 void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
     const int width = box.right - box.left, height = box.bottom - box.top;
     if (width <= 0 || height <= 0) return;
@@ -120,6 +129,10 @@ void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
             const int ix = x - fx, iy = y - fy;
             if (!face.Empty() && ix >= 0 && iy >= 0 && ix < face.width && iy < face.height)
                 over = face.pixels[static_cast<std::size_t>(iy) * face.width + ix];
+            if (top && top->hasKey && ((over >> 24) == 0 || over == backgroundPixel)) {
+                out[static_cast<std::size_t>(y) * width + x] = backgroundPixel;
+                continue;
+            }
             // Premultiplied "over".
             const std::uint32_t k = 255 - (over >> 24);
             std::uint32_t p = 0;
@@ -219,6 +232,16 @@ void ReportGeometry(NativeWindow& n) {
     Events().Moved(n.core, box);
 }
 
+// A maximised window's rectangle is the system's choice; the core hears it once the change
+// that made it is complete.
+void ReportMaximized(NativeWindow& n) {
+    if (g_applying || !IsWindowVisible(n.hwnd) || !IsZoomed(n.hwnd)) return;
+    RECT r;
+    GetWindowRect(n.hwnd, &r);
+    if (!IsFullScreen(n.state)) n.systemMaximized = ToBox(r);
+    Events().Moved(n.core, ToBox(r));
+}
+
 // Wine (8.0, X11) passes the window manager's view of a placement back as a system command
 // or a size change, also for the intermediate steps of a change of ours (leaving full screen:
 // restored, then maximised), and those may arrive after the change is complete. Within a short
@@ -269,12 +292,15 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                 }
             }
             return 0;
+        case kReportMaximizedMessage:
+            ReportMaximized(*n);
+            return 0;
         case WM_GETMINMAXINFO: {
-            // Maximised means what the model says: the work area for a captioned window, the
-            // whole monitor (panels included) for full screen.
+            // A captioned window is maximised where the system puts it; full screen covers the
+            // whole monitor (panels included), as the model says.
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             const Box& m = n->state.maximizedRect;
-            if (m.Width() > 0 && m.Height() > 0) {
+            if (IsFullScreen(n->state) && m.Width() > 0 && m.Height() > 0) {
                 info->ptMaxPosition = POINT{m.left, m.top};
                 info->ptMaxSize = POINT{m.Width(), m.Height()};
                 info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, m.Width());
@@ -514,14 +540,8 @@ void NativeCreateToplevel(CoreHandle window, const ToplevelState& state, CoreHan
     NativeApplyToplevel(window, state);
 }
 
-void NativeSetOwner(CoreHandle window, CoreHandle owner) {
-    NativeWindow* n = FindNative(window);
-    NativeWindow* o = FindNative(owner);
-    if (!n || !o || !n->toplevel || !o->toplevel) return;
-    if (GetWindow(n->hwnd, GW_OWNER) == o->hwnd) return;
-    Applying applying;
-    SetWindowLongPtrW(n->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(o->hwnd));
-    if (IsWindowVisible(o->hwnd)) RaiseOwned(owner, true);
+bool NativeExists(CoreHandle window) {
+    return FindNative(window) != nullptr;
 }
 
 void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplevel, const Box& rect,
@@ -614,15 +634,20 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
     if (!n || !n->toplevel) return;
     HWND hwnd = n->hwnd;
     Applying applying;
+    // Windows adds bits of its own (WS_CLIPSIBLINGS, WS_EX_WINDOWEDGE, our WS_EX_LAYERED): only
+    // the bits the core sets, now or before, are compared and changed.
     const DWORD style = NativeStyle(want.style);
-    const LONG_PTR current = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    const DWORD currentStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const DWORD styleMask = (style | NativeStyle(n->state.style)) & ~kShowBits;
     bool frameChanged = false;
-    if ((static_cast<DWORD>(current) & ~kShowBits & ~WS_DISABLED) != style) {
-        SetWindowLongPtrW(hwnd, GWL_STYLE, style | (static_cast<DWORD>(current) & kShowBits));
+    if ((currentStyle & styleMask) != style) {
+        SetWindowLongPtrW(hwnd, GWL_STYLE, (currentStyle & ~styleMask) | style);
         frameChanged = true;
     }
-    if (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)) != want.exStyle) {
-        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(want.exStyle));
+    const DWORD currentEx = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    const DWORD exMask = want.exStyle | n->state.exStyle;
+    if ((currentEx & exMask) != want.exStyle) {
+        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (currentEx & ~exMask) | want.exStyle);
         frameChanged = true;
     }
     if (frameChanged)
@@ -655,14 +680,24 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
             break;
         case Placement::Maximized: {
             if (!IsZoomed(hwnd) || !wasVisible) ShowWindow(hwnd, SW_MAXIMIZE);
-            // A maximised window whose frame changed (into or out of full screen) covers what
-            // the model says now.
-            RECT now;
-            GetWindowRect(hwnd, &now);
-            const RECT m = ToRect(want.maximizedRect);
-            if (m.right > m.left && !EqualRect(&now, &m))
+            if (IsFullScreen(want)) {
+                // Full screen covers what the model says, also when the frame just changed.
+                RECT now;
+                GetWindowRect(hwnd, &now);
+                const RECT m = ToRect(want.maximizedRect);
+                if (m.right > m.left && !EqualRect(&now, &m))
+                    SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+            } else if (frameChanged && n->systemMaximized.Width() > 0) {
+                // Back from full screen, the frame has changed but the placement has not: the
+                // window returns to where the system last maximised it with its caption.
+                const RECT m = ToRect(n->systemMaximized);
                 SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            // The system's rectangle, which may reach past the work area (Windows keeps the
+            // resize borders off screen), is the one the core lays the page out in.
+            PostMessageW(hwnd, kReportMaximizedMessage, 0, 0);
             break;
         }
         case Placement::Minimized:
@@ -751,6 +786,11 @@ void NativeApplyControl(CoreHandle control, const Box& rect, bool visible,
 void NativeBeginMoveDrag(CoreHandle window) {
     NativeWindow* n = FindNative(window);
     if (!n || !n->toplevel || !IsWindowVisible(n->hwnd)) return;
+    // A press that was already released when the core got to it (a quick click) drags
+    // nothing: the system's loop would otherwise keep the window on the pointer until the
+    // next click.
+    const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    if (!(GetAsyncKeyState(primary) & 0x8000)) return;
     // The system's move loop, as a press on a caption starts it; it reports the moves while
     // it runs (WM_WINDOWPOSCHANGED), so owned windows follow at once.
     ReleaseCapture();

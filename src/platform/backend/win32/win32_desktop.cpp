@@ -121,12 +121,18 @@ void Win32Desktop::Realize(HWND hwnd) {
     win::Window* w = win::FindWindowRecord(hwnd);
     if (!w) return;
     if (IsToplevel(*w)) {
-        w32::NativeCreateToplevel(Core(hwnd), StateOf(hwnd, *w), Core(w->owner));
-        // Windows it owns may have been realised first (an overlay made while its owner was
-        // being created): they belong to it, and stay above it, from now on.
-        for (HWND other : win::AllWindows())
-            if (win::Window* o = win::FindWindowRecord(other); o && o->owner == hwnd)
-                w32::NativeSetOwner(Core(other), Core(hwnd));
+        if (w32::NativeExists(Core(hwnd))) {
+            // Made early as an owner (below): now complete, with all the model says.
+            w32::NativeApplyToplevel(Core(hwnd), StateOf(hwnd, *w));
+        } else {
+            // An owned window may be made while its owner is still being created (the overlay,
+            // from the frame's creation): the owner's native window comes first, so the owned
+            // one is never without it, not even for its first message (no taskbar button).
+            if (w->owner && !w32::NativeExists(Core(w->owner))) Realize(w->owner);
+            w = win::FindWindowRecord(hwnd);
+            if (!w) return;
+            w32::NativeCreateToplevel(Core(hwnd), StateOf(hwnd, *w), Core(w->owner));
+        }
         if (w->hasColorKey) w32::NativeSetColorKey(Core(hwnd), w->colorKey);
         return;
     }
