@@ -49,4 +49,8 @@ void ReleaseFilePages(const void* data, std::size_t size) {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void DebugOutput(const std::wstring&) {
+    // No debugger channel here: standard error, where the line went already, is the place.
+}
+
 }  // namespace native

@@ -1,6 +1,6 @@
 #pragma once
 // The few things the core takes from the operating system itself, as plain functions of plain
-// types: files_windows.cpp and wic_png.cpp on Windows, files_posix.cpp elsewhere. Only the
+// types: the *_posix.cpp files on POSIX systems, the others on Windows. Only the
 // Windows files include <windows.h>: its names clash with the core's own declarations of the
 // same API, so no file may see both.
 
