@@ -206,10 +206,9 @@ TEST_F(WindowProjectionTest, ControlsSitInTheirTopLevelWindowAndStackFirstMadeOn
 // Records, for one window, each projection it is handed, without repeats.
 class ProjectionLog : public PlacementDesktop {
   public:
-    void Sync(HWND hwnd, unsigned flags) override {
-        PlacementDesktop::Sync(hwnd, flags);
+    void Sync(HWND hwnd, const win::WindowProjection& p, unsigned flags) override {
+        PlacementDesktop::Sync(hwnd, p, flags);
         if (hwnd != watched) return;
-        const win::WindowProjection& p = Native(hwnd)->projection;
         static const char* const kPlacements[] = {"normal", "minimized", "maximized",
                                                   "full screen"};
         static const char* const kFrames[] = {"borderless", "border", "caption"};

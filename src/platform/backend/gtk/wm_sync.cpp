@@ -17,9 +17,17 @@ constexpr guint kRecheckMs = 520;
 // The one instance, for the recheck timers (a record's timer ends with the record).
 WindowManagerSync* g_sync = nullptr;
 
-int PlacementOf(DWORD style) {
-    if (style & WS_MINIMIZE) return SW_MINIMIZE;
-    if (style & WS_MAXIMIZE) return SW_MAXIMIZE;
+// The show command that reaches a placement of the model; full screen is a maximised window.
+int PlacementOf(win::Placement placement) {
+    switch (placement) {
+        case win::Placement::Minimized:
+            return SW_MINIMIZE;
+        case win::Placement::Maximized:
+        case win::Placement::FullScreen:
+            return SW_MAXIMIZE;
+        case win::Placement::Normal:
+            break;
+    }
     return SW_RESTORE;
 }
 
@@ -125,9 +133,9 @@ bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
 
 void WindowManagerSync::ReportGeometry(HWND hwnd, const RECT& actual) {
     Native* n = natives_.Find(hwnd);
-    win::Window* w = win::FindWindowRecord(hwnd);
-    if (!n || !w || !IsWindowVisible(hwnd) || (w->style & WS_MINIMIZE)) return;
-    if (actual == w->rect) {
+    RECT model{};
+    if (!n || !IsWindowVisible(hwnd) || IsIconic(hwnd) || !GetWindowRect(hwnd, &model)) return;
+    if (actual == model) {
         n->geometryPendingUntil = 0;
         return;
     }
@@ -140,13 +148,13 @@ void WindowManagerSync::ReportGeometry(HWND hwnd, const RECT& actual) {
 
 void WindowManagerSync::ReportPlacement(HWND hwnd, GdkWindowState state) {
     Native* n = natives_.Find(hwnd);
-    win::Window* w = win::FindWindowRecord(hwnd);
-    if (!n || !w || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(hwnd)) return;
+    if (!n || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(hwnd)) return;
     const int native = PlacementOf(state);
     // While our own requests settle, the window manager passes through their intermediate
     // states (leaving full screen: normal, maximised, normal, maximised); a match on the way
     // is no sign that it is done. The recheck after the settling time reports what stuck.
-    if (native == PlacementOf(w->style) || g_get_monotonic_time() < n->placementPendingUntil)
+    if (native == PlacementOf(win::ProjectWindow(hwnd).placement) ||
+        g_get_monotonic_time() < n->placementPendingUntil)
         return;
     win::DesktopChangedPlacement(hwnd, native);
 }

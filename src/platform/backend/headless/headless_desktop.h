@@ -102,9 +102,9 @@ class HeadlessDesktop : public win::Desktop {
     // Desktop
     RECT ScreenRect() override { return screen; }
     RECT WorkArea() override { return workArea; }
-    RECT FrameInsets(DWORD style, DWORD exStyle) override;
-    void Realize(HWND hwnd) override;
-    void Sync(HWND hwnd, unsigned flags) override;
+    RECT FrameInsets(const win::Decoration& decoration) override;
+    void Realize(HWND hwnd, const win::WindowProjection& view) override;
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
     void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
