@@ -2,6 +2,8 @@
 # Packs a Windows build into the installer and the portable zip:
 #   OUT/nebrisk-<version>-win64-setup.exe   (NSIS; /S for silent)
 #   OUT/nebrisk-<version>-win64.zip          (Nebrisk\nebrisk.exe, config.ini, document-mode.reg)
+# With the WebView2 loader beside EXE (a build with the WebView2 SDK), both ship it and its
+# licence beside nebrisk.exe.
 # Usage: package-windows.sh BUILD_DIR OUT_DIR [EXE]   (EXE defaults to BUILD_DIR/src/nebrisk.exe)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,14 +21,25 @@ mkdir -p "$out"
 setup="$out/nebrisk-$version-win64-setup.exe"
 zip="$out/nebrisk-$version-win64.zip"
 
+loader="$(dirname "$exe")/WebView2Loader.dll"
+loader_license="$(dirname "$exe")/WebView2Loader-LICENSE.txt"
+loader_args=()
+if [ -f "$loader" ]; then
+  loader_args=(-DLOADER="$loader" -DLOADER_LICENSE="$loader_license")
+fi
+
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$exe" -DCONFIG="$windows/config.ini" \
-  -DICON="$root/resources/images/nebrisk.ico" -DOUTFILE="$setup" "$windows/nebrisk.nsi" >/dev/null
+  -DICON="$root/resources/images/nebrisk.ico" -DOUTFILE="$setup" "${loader_args[@]}" \
+  "$windows/nebrisk.nsi" >/dev/null
 
 staging="$(mktemp -d)"
 trap 'rm -rf "$staging"' EXIT
 mkdir "$staging/Nebrisk"
 cp "$exe" "$staging/Nebrisk/nebrisk.exe"
 cp "$windows/config.ini" "$windows/document-mode.reg" "$staging/Nebrisk/"
+if [ -f "$loader" ]; then
+  cp "$loader" "$loader_license" "$staging/Nebrisk/"
+fi
 rm -f "$zip"
 (cd "$staging" && zip -q -X -r "$zip" Nebrisk)
 echo "$setup"

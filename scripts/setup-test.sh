@@ -32,3 +32,16 @@ installed="$(node -p "require('$tools/node_modules/acorn/package.json').version"
 if [ "$installed" != "$ACORN_VERSION" ]; then
   npm install --silent --no-audit --no-fund --prefix "$tools" "acorn@$ACORN_VERSION" >/dev/null
 fi
+
+# The WebView2 SDK (headers and loader DLL) for the Windows client's modern engine, from NuGet,
+# into build/webview2. Without the .NET SDK the Windows build has the classic control only.
+sdk="$root/build/webview2"
+if command -v dotnet >/dev/null; then
+  mkdir -p "$sdk"
+  cp "$root/packaging/windows/webview2-sdk.csproj" "$sdk/"
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+    dotnet restore --packages "$sdk/packages" "$sdk/webview2-sdk.csproj" >/dev/null ||
+    echo "setup-test.sh: the WebView2 SDK could not be restored; the Windows build has the classic browser control only" >&2
+else
+  echo "setup-test.sh: no dotnet; the Windows build has the classic browser control only" >&2
+fi

@@ -93,6 +93,37 @@
         return global.performance && performance.now ? performance.now().toFixed(1) : '';
     }
 
+    // Engines name keys differently: the classic Windows browser control calls the arrows
+    // "Up", "Down", "Left" and "Right", Esc "Esc" and the space bar "Spacebar", and has no
+    // KeyboardEvent.code at all. The pages ask these two for the standard names instead.
+    var KEY_NAMES = {Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+                     Esc: 'Escape', Spacebar: ' ', Del: 'Delete'};
+    // keyCode -> [key, code] for the keys the pages use, where an engine names neither.
+    var KEY_CODES = {13: ['Enter', 'Enter'], 27: ['Escape', 'Escape'], 32: [' ', 'Space'],
+                     37: ['ArrowLeft', 'ArrowLeft'], 38: ['ArrowUp', 'ArrowUp'],
+                     39: ['ArrowRight', 'ArrowRight'], 40: ['ArrowDown', 'ArrowDown']};
+    var own = Object.prototype.hasOwnProperty;
+
+    // The key's name (KeyboardEvent.key) in the standard spelling.
+    function keyName(e) {
+        var key = e.key;
+        if (typeof key === 'string' && key !== '' && key !== 'Unidentified') {
+            return own.call(KEY_NAMES, key) ? KEY_NAMES[key] : key;
+        }
+        return own.call(KEY_CODES, e.keyCode) ? KEY_CODES[e.keyCode][0] : '';
+    }
+
+    // The key's place on the keyboard (KeyboardEvent.code); where the engine has none, worked
+    // out from keyCode for letters, digits, the arrows, space, Enter and Esc.
+    function keyCode(e) {
+        if (typeof e.code === 'string' && e.code !== '') return e.code;
+        var c = e.keyCode;
+        if (own.call(KEY_CODES, c)) return KEY_CODES[c][1];
+        if (c >= 65 && c <= 90) return 'Key' + String.fromCharCode(c);
+        if (c >= 48 && c <= 57) return 'Digit' + String.fromCharCode(c);
+        return '';
+    }
+
     global.DemoPortal = {
         SERVERS: SERVERS,
         STATUS_TEXT: STATUS_TEXT,
@@ -101,5 +132,7 @@
         hookPort: hookPort,
         beacon: beacon,
         navMs: navMs,
+        keyName: keyName,
+        keyCode: keyCode,
     };
 })(window);

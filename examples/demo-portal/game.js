@@ -396,20 +396,21 @@
         DP.beacon(port, 'key',
             'key=' + encodeURIComponent(e.key) + '&code=' + encodeURIComponent(e.code));
         logKey(e);
-        held[e.code || e.key] = true;
-        if (GAME_KEYS[e.code]) e.preventDefault();
+        var key = DP.keyName(e), code = DP.keyCode(e);
+        held[code || key] = true;
+        if (GAME_KEYS[code]) e.preventDefault();
         if (e.repeat) return;
-        if (e.key === 'Escape') {
+        if (key === 'Escape') {
             if (state === 'play') state = 'paused';
             else if (state === 'paused') state = 'play';
-        } else if (e.key === 'Enter' && state === 'over') {
+        } else if (key === 'Enter' && state === 'over') {
             reset();
-        } else if (e.key === 'Enter' && state === 'paused') {
+        } else if (key === 'Enter' && state === 'paused') {
             state = 'play';
         }
     }, true);
     window.addEventListener('keyup', function (e) {
-        held[e.code || e.key] = false;
+        held[DP.keyCode(e) || DP.keyName(e)] = false;
     }, true);
     // Keys released while another window had focus never send keyup.
     window.addEventListener('blur', function () {

@@ -204,13 +204,14 @@
         launch(DP.SERVERS[selected]);
     });
     document.addEventListener('keydown', function (e) {
-        if (e.key === 'ArrowDown') {
+        var key = DP.keyName(e);
+        if (key === 'ArrowDown') {
             moveSelection(1);
             e.preventDefault();
-        } else if (e.key === 'ArrowUp') {
+        } else if (key === 'ArrowUp') {
             moveSelection(-1);
             e.preventDefault();
-        } else if (e.key === 'Enter' && e.target !== enterBtn) {
+        } else if (key === 'Enter' && e.target !== enterBtn) {
             // On the focused button, Enter already produces a click.
             launch(DP.SERVERS[selected]);
             e.preventDefault();

@@ -6,6 +6,7 @@
 ; Built by scripts/package-windows.sh (from scripts/package.sh):
 ;   makensis -DVERSION=x.y.z -DEXE=path\nebrisk.exe -DCONFIG=path\config.ini
 ;            -DICON=path\nebrisk.ico -DOUTFILE=path\setup.exe nebrisk.nsi
+;            [-DLOADER=path\WebView2Loader.dll -DLOADER_LICENSE=path\WebView2Loader-LICENSE.txt]
 ; A 64-bit installer for the 64-bit client: Program Files and the registry without WOW64
 ; redirection (and it needs no 32-bit Windows layer to run).
 Target amd64-unicode
@@ -70,6 +71,11 @@ FunctionEnd
 Section "Install"
   SetOutPath "$INSTDIR"
   File "/oname=nebrisk.exe" "${EXE}"
+!ifdef LOADER
+  ; The WebView2 loader, with the licence its binary redistribution asks to reproduce.
+  File "/oname=WebView2Loader.dll" "${LOADER}"
+  File "/oname=WebView2Loader-LICENSE.txt" "${LOADER_LICENSE}"
+!endif
   ; An operator's config.ini survives a reinstall or an upgrade.
   SetOverwrite off
   File "/oname=config.ini" "${CONFIG}"
@@ -106,6 +112,8 @@ Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 
   Delete "$INSTDIR\nebrisk.exe"
+  Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\WebView2Loader-LICENSE.txt"
   Delete "$INSTDIR\config.ini"
   Delete "$INSTDIR\uninstall.exe"
   ; Only the folder itself: anything else a player put there stays.

@@ -2,10 +2,24 @@
 
 #include "platform/win/windows.h"
 
+namespace {
+
+// Beyond what any file system gives a path (Windows' own limit is 32767 characters).
+constexpr std::size_t kMaxModulePath = 1 << 16;
+
+}  // namespace
+
 CString GetModuleDirectory() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    CString full(path, n);
+    // The path whole, however long: a cut one would name a parent folder's config.ini.
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = 0;
+    for (;;) {
+        n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size() - 1) break;
+        if (path.size() >= kMaxModulePath) return CString();
+        path.resize(path.size() * 2);
+    }
+    CString full(path.data(), n);
     // No drive letters here: the directory is everything up to the last separator.
     auto slash = full.find_last_of(L"/\\");
     return slash == CString::npos ? CString() : full.substr(0, slash + 1);

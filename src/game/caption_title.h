@@ -23,7 +23,7 @@ constexpr bool IsRemoved(char32_t c) {
 // paragraph separators, so it can neither reorder nor break the hint after it, and cut after
 // kMaxCaptionTitle code points, so a huge title cannot make the window system refuse the
 // caption. Works on UTF-32 and UTF-16 units alike (wchar_t is either): a surrogate pair counts
-// as one code point and is never split; a lone surrogate counts as one.
+// as one code point and is never split; a lone surrogate becomes U+FFFD.
 template <class Char>
 std::basic_string<Char> CaptionTitle(const std::basic_string<Char>& title) {
     using Unit = std::make_unsigned_t<Char>;
@@ -38,7 +38,11 @@ std::basic_string<Char> CaptionTitle(const std::basic_string<Char>& title) {
             c = 0x10000 + ((c - 0xD800) << 10) + (at(i + 1) - 0xDC00);
             units = 2;
         }
-        if (!caption_detail::IsRemoved(c)) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A lone surrogate is no character: the window system would cut the caption there.
+            out.push_back(static_cast<Char>(0xFFFD));
+            ++kept;
+        } else if (!caption_detail::IsRemoved(c)) {
             out.append(title, i, units);
             ++kept;
         }

@@ -14,9 +14,12 @@ bool StartsWithIgnoringCase(const CString& address, std::wstring_view prefix) {
 
 }  // namespace
 
+const wchar_t* const kWebAddressPrefixes[] = {L"http://", L"https://", nullptr};
+
 bool IsWebAddress(const CString& address) {
-    return StartsWithIgnoringCase(address, L"http://") ||
-           StartsWithIgnoringCase(address, L"https://");
+    for (auto prefix = kWebAddressPrefixes; *prefix; ++prefix)
+        if (StartsWithIgnoringCase(address, *prefix)) return true;
+    return false;
 }
 
 bool IsLinkAddress(const CString& address) {

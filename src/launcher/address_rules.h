@@ -4,6 +4,10 @@
 // mail only.
 #include "platform/afx/cmdtarget.h"
 
+// What a web address begins with, in lower case; null-ended. The page's host script applies the
+// same list before a call reaches the host.
+extern const wchar_t* const kWebAddressPrefixes[];
+
 // "http://" or "https://" at the very start, in any letter case. A leading blank or control
 // character is not skipped: the address is refused rather than guessed at.
 bool IsWebAddress(const CString& address);

@@ -61,7 +61,7 @@ ON_BN_CLICKED(IDC_MINIMIZE, OnClickMinimize)
 END_MESSAGE_MAP()
 
 BEGIN_DISPATCH_MAP(CVelStandardDlg, CStandardDialog)
-DISP_FUNCTION_2VARIANTS(outLink, outLink)
+DISP_FUNCTION_2VARIANTS_ADDRESS(outLink, outLink, 1, kWebAddressPrefixes)
 END_DISPATCH_MAP()
 
 void CVelStandardDlg::DoDataExchange(CDataExchange* pDX) {

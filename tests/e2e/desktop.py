@@ -245,8 +245,8 @@ URL_RECORDER_DESKTOP = "nebrisk-url-recorder.desktop"
 
 
 def install_url_recorder(xdg_data_home, xdg_config_home, record_file):
-    """Makes a recorder the default http/https handler: every launched URL becomes a line in
-    record_file. Applies to processes run with these XDG_DATA_HOME / XDG_CONFIG_HOME."""
+    """Makes a recorder the default http, https and mailto handler: every launched URL becomes a
+    line in record_file. Applies to processes run with these XDG_DATA_HOME / XDG_CONFIG_HOME."""
     apps = os.path.join(xdg_data_home, "applications")
     os.makedirs(apps, exist_ok=True)
     os.makedirs(xdg_config_home, exist_ok=True)
@@ -257,11 +257,12 @@ def install_url_recorder(xdg_data_home, xdg_config_home, record_file):
     with open(os.path.join(apps, URL_RECORDER_DESKTOP), "w") as f:
         f.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
                 f"Exec={_desktop_quote(script)} %u\n"
-                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
     with open(os.path.join(xdg_config_home, "mimeapps.list"), "w") as f:
         f.write("[Default Applications]\n"
                 f"x-scheme-handler/http={URL_RECORDER_DESKTOP}\n"
-                f"x-scheme-handler/https={URL_RECORDER_DESKTOP}\n")
+                f"x-scheme-handler/https={URL_RECORDER_DESKTOP}\n"
+                f"x-scheme-handler/mailto={URL_RECORDER_DESKTOP}\n")
 
 
 def _desktop_quote(arg):

@@ -78,6 +78,35 @@ class ConfigVariantTest(unittest.TestCase):
         client.close()
 
 
+class LongPathTest(unittest.TestCase):
+    def test_an_executable_deep_in_folders_reads_the_config_beside_it(self):
+        beacon = desktop.BeaconServer()
+        self.addCleanup(beacon.close)
+        client = desktop.Client()
+        self.addCleanup(client.close)
+        # A folder path of over 300 characters, with a decoy config.ini in its parent.
+        parent = os.path.join(client.dir, "p" * 100, "q" * 100)
+        deep = os.path.join(parent, "r" * 100)
+        os.makedirs(deep)
+        self.assertGreater(len(deep), 300)
+        page = f"{PORTAL}/launcher.html?port={beacon.port}"
+        with open(os.path.join(parent, "config.ini"), "w") as f:
+            f.write(f"[tova]\nclient_web={page}&decoy=1\nhome_url=http://decoy.example/\n")
+        with open(os.path.join(deep, "config.ini"), "w") as f:
+            f.write(f"[tova]\nclient_web={page}\nhome_url={UTF16_HOME}\n")
+        exe = os.path.join(deep, os.path.basename(client.exe))
+        os.rename(client.exe, exe)
+        client.exe = exe
+        client.start()
+        launcher = desktop.find_window(name="Nebrisk", pid=client.pid, timeout=20)
+        beacon.wait_for("/loaded", lambda r: r.query.get("page") == "launcher", timeout=20)
+        g = desktop.window_geometry(launcher)
+        desktop.click(g.x + HOME[0], g.y + HOME[1])
+        desktop.wait_until(lambda: client.opened_urls() == [UTF16_HOME], 15,
+                           message="the home address of the config beside the executable")
+        self.assertFalse([r for r in beacon.requests if "decoy" in r.raw_query])
+
+
 if __name__ == "__main__":
     desktop.ensure_desktop()
     unittest.main()

@@ -130,6 +130,21 @@ class WebProcessFaultTest(unittest.TestCase):
         self.assertLess(grown, 5 * 1024)
         self.assertTrue(site.client.running())
 
+    def test_a_launcher_page_stopped_twice_comes_back_at_a_click(self):
+        portal = self.start()
+        portal.wait_page("launcher")
+        launcher = portal.launcher_window()
+        kill_newest_web_process(portal.client)
+        portal.wait_page("launcher", count=2)
+        # Stopped again: no automatic load this time, but the player's click brings it back.
+        kill_newest_web_process(portal.client)
+        time.sleep(1.5)
+        self.assertEqual(loads(portal, "launcher"), 2)
+        g = desktop.window_geometry(launcher)
+        desktop.click(g.x + PAGE[0] + 40, g.y + PAGE[1] + 380)
+        portal.wait_page("launcher", count=3)
+        self.assertTrue(portal.client.running())
+
     def test_launcher_buttons_work_with_a_dead_page(self):
         portal = self.start(links={"home_url": "http://home.example/after-crash"})
         portal.wait_page("launcher")

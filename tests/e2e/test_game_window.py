@@ -127,6 +127,13 @@ class GameWindowTest(unittest.TestCase):
         desktop.key("F11", window=wid)
         desktop.wait_until(windowed, 10)
 
+    def test_lone_surrogates_in_the_title_do_not_cut_the_caption(self):
+        site = SiteClient("<script>setTimeout(function () { window.external.outLink("
+                          "'X\\uD800YZ\\uDC00W', location.origin + '/game.html'); }, 300);</script>")
+        self.addCleanup(site.close)
+        wid = site.game_window()
+        self.assertEqual(desktop.window_name(wid), "X\ufffdYZ\ufffdW" + HINT)
+
     def test_f12_without_a_tray_minimises_so_the_window_stays_reachable(self):
         wid = self.start_game()
         desktop.key("F12", window=wid)

@@ -1,4 +1,5 @@
-"""The launcher on a real desktop: the page inside the translucent frame, link buttons, close."""
+"""The launcher on a real desktop: the page inside the translucent frame, link buttons, close
+(button, Alt+F4, Esc)."""
 
 import os
 import tempfile
@@ -70,6 +71,13 @@ class LauncherTest(unittest.TestCase):
         wid = self.start()
         g = desktop.window_geometry(wid)
         desktop.click(g.x + 1295 + 24, g.y + 142 + 24)
+        self.assertEqual(self.portal.client.wait_exit(15), 0)
+
+    def test_esc_in_the_page_is_the_overlays_cancel_and_ends_the_process(self):
+        wid = self.start()
+        overlay = next(w for w in desktop.find_windows(pid=self.portal.client.pid, timeout=0)
+                       if w != wid)
+        desktop.key("Escape", window=overlay)
         self.assertEqual(self.portal.client.wait_exit(15), 0)
 
     def test_minimised_and_restored_from_the_taskbar_the_overlay_is_back_over_the_frame(self):

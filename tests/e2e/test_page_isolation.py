@@ -1,5 +1,6 @@
-"""Who reaches the host object: the launcher's own page only, not the frames inside it, not a
-raw message to the engine's handler, and not the game page; and what game addresses it takes."""
+"""Who reaches the host object: the launcher's page and the frames of its own origin, not a
+frame of another origin (nor anything inside one), not a sandboxed frame, not a raw message to
+the engine's handler, and not the game page; and what game addresses it takes."""
 
 import time
 import unittest
@@ -16,7 +17,8 @@ var seen = 'external=' + (typeof window.external) + '&handler=' +
     (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.nebriskExternal ? 1 : 0);
 var called = 'no';
 try { window.external.outLink(who, game); called = 'yes'; } catch (e) { called = 'threw'; }
-try { parent.external.outLink(who + '-parent', game + '-parent'); } catch (e) {}
+if (called !== 'yes')
+  try { parent.external.outLink(who + '-parent', game + '-parent'); } catch (e) {}
 try {
   window.webkit.messageHandlers.nebriskExternal.postMessage(
       {name: 'outLink', args: [{t: 's', v: who + '-raw'}, {t: 's', v: game + '-raw'}]});
@@ -24,8 +26,12 @@ try {
 new Image().src = '%(base)s/attempt?who=' + who + '&' + seen + '&called=' + called;
 </script>"""
 
+# A frame that only holds another frame.
+OUTER = """<!doctype html><meta charset="utf-8"><iframe src="%(inner)s"></iframe>"""
+
 LAUNCHER = """<!doctype html><meta charset="utf-8"><body>
 <iframe src="%(other)s/frame.html?cross-origin"></iframe>
+<iframe src="%(other)s/outer.html"></iframe>
 <iframe sandbox="allow-scripts" srcdoc="%(srcdoc)s"></iframe>
 <script>
 var base = '%(base)s';
@@ -60,8 +66,32 @@ cases.forEach(function (c) {
 </script>"""
 
 
+# The launcher page holds just the frame that is to start the game.
+FRAMED_LAUNCHER = """<!doctype html><meta charset="utf-8"><body><iframe src="%(frame)s"></iframe>"""
+
+
 class HostObjectReachTest(unittest.TestCase):
-    def test_only_the_launchers_top_frame_starts_the_game(self):
+    def test_frames_of_the_launchers_own_origin_start_the_game(self):
+        for who, nested in (("same-origin", False), ("same-origin-nested", True)):
+            with self.subTest(who):
+                site = SiteClient(start=False)
+                base = site.beacon.url
+                site.beacon.serve("/frame.html", FRAME % {"base": base})
+                site.beacon.serve("/outer.html", OUTER % {"inner": f"{base}/frame.html?{who}"})
+                site.beacon.serve("/game.html", GAME)
+                frame = f"{base}/outer.html" if nested else f"{base}/frame.html?{who}"
+                site.beacon.serve("/launcher.html", FRAMED_LAUNCHER % {"frame": frame})
+                try:
+                    site.start()
+                    site.game_window(timeout=20)
+                    loads = desktop.wait_until(lambda: site.reports("/game_loaded"), 20)
+                    self.assertEqual([r.query["who"] for r in loads], [who])
+                    attempt = site.reports("/attempt")[0].query
+                    self.assertEqual((attempt["external"], attempt["called"]), ("object", "yes"))
+                finally:
+                    site.close()
+
+    def test_frames_of_other_origins_and_sandboxed_frames_cannot(self):
         other = desktop.BeaconServer()  # another origin for the cross-origin frame
         self.addCleanup(other.close)
         site = SiteClient(start=False)
@@ -69,6 +99,8 @@ class HostObjectReachTest(unittest.TestCase):
         base = site.beacon.url
         frame = FRAME % {"base": base}
         other.serve("/frame.html", frame)
+        other.serve("/outer.html", OUTER % {"inner": f"{base}/frame.html?in-cross-origin"})
+        site.beacon.serve("/frame.html", frame)
         srcdoc = frame.replace("&", "&amp;").replace('"', "&quot;")
         site.beacon.serve("/game.html", GAME)
         site.beacon.serve("/launcher.html", LAUNCHER % {"base": base, "other": other.url,
@@ -76,13 +108,13 @@ class HostObjectReachTest(unittest.TestCase):
         site.start()
 
         attempts = desktop.wait_until(
-            lambda: (lambda a: a if len(a) >= 3 else None)(
+            lambda: (lambda a: a if len(a) >= 4 else None)(
                 {r.query["who"]: r.query for r in site.reports("/attempt")}), 20,
-            message="the top page and both frames to report")
-        # The page itself has the object; neither frame does, nor can they post to the handler
-        # in a way the host accepts.
+            message="the top page and the three frames to report")
+        # The page itself has the object; none of the frames does, nor can they post to the
+        # handler in a way the host accepts.
         self.assertEqual(attempts["top"]["external"], "object")
-        for who in ("cross-origin", "srcdoc"):
+        for who in ("cross-origin", "in-cross-origin", "srcdoc"):
             self.assertEqual(attempts[who]["called"], "threw", who)
             self.assertNotEqual(attempts[who]["external"], "object", who)
 

@@ -61,7 +61,9 @@ def descendants(wid):
     return found
 
 
-class TrayRestoreTest(unittest.TestCase):
+class TrayHostCase(unittest.TestCase):
+    """Tray hosts and the game window, for tests that hide the game to a tray."""
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="nebrisk-tray-")
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
@@ -155,8 +157,9 @@ class TrayRestoreTest(unittest.TestCase):
                          "0", "0")
         self.assertEqual(out.strip(), "()", f"Activate on {name} failed")
 
-    # --- tests ---
 
+
+class TrayRestoreTest(TrayHostCase):
     def test_sni_activate_restores_the_hidden_window_maximised(self):
         self.start_sni_host()
         wid = self.start_game()

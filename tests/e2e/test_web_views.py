@@ -76,6 +76,22 @@ onload = function () {
 </script>"""
 
 
+# Three boxes in a row; each answer is reported before the next box comes up.
+BOXES_GAME = """<!doctype html><meta charset="utf-8"><script>
+onload = function () {
+  setTimeout(function () {
+    new Image().src = '/box?n=0';
+    alert('first');
+    new Image().src = '/box?n=1';
+    alert('second');
+    new Image().src = '/box?n=2';
+    var answer = confirm('third');
+    new Image().src = '/box?n=3&confirm=' + answer;
+  }, 300);
+};
+</script>"""
+
+
 def start_game_js(path):
     return f"setTimeout(function () {{ window.external.outLink('t', location.origin + '{path}'); }}, 300);"
 
@@ -185,6 +201,23 @@ class SilenceTest(unittest.TestCase):
         desktop.click(g.x + g.width // 2, g.y + g.height // 2 + 58)
         site.beacon.wait_for("/after_alert", timeout=15)
         self.assertTrue(desktop.is_mapped(game))
+
+    def test_keys_answer_the_engines_boxes_and_the_window_keys_work_after(self):
+        site = SiteClient(f"<script>{start_game_js('/game.html')}</script>",
+                          {"/game.html": BOXES_GAME})
+        self.addCleanup(site.close)
+        game = site.game_window()
+        box = lambda n: site.beacon.wait_for("/box", lambda r: r.query["n"] == str(n), 15)
+        box(0)
+        # (key, box it answers): alert by Enter, alert by Esc, confirm by Esc (no)
+        for n, key in enumerate(("Return", "Escape", "Escape"), start=1):
+            time.sleep(1.0)
+            desktop.key(key, window=game)
+            answered = box(n)
+        self.assertEqual(answered.query["confirm"], "false")
+        desktop.key("F11", window=game)
+        desktop.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in desktop.net_wm_state(game), 10,
+                           message="F11 to work once the boxes are gone")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 it too; a store the client cannot use leaves it working in memory, with one line in its log."""
 
 import os
+import stat
 import unittest
 
 import desktop
@@ -13,6 +14,8 @@ LAUNCHER = """<!doctype html><meta charset="utf-8"><script>
 var found = document.cookie;
 document.cookie = 'login=player1; max-age=86400; path=/';
 document.cookie = 'visit=1; path=/';
+localStorage.setItem('seen', '1');
+indexedDB.open('saves', 1).onupgradeneeded = function (e) { e.target.result.createObjectStore('s'); };
 new Image().src = '/launcher_cookies?found=' + encodeURIComponent(found) +
     '&now=' + encodeURIComponent(document.cookie);
 if (location.search !== '?stay')
@@ -63,6 +66,29 @@ class WebsiteDataTest(unittest.TestCase):
         self.assertEqual(cookies(again.query["found"]), ["login=player1"])
         self.assertEqual(site.client.log().count("nebrisk:"), 0, site.client.log())
 
+    def test_website_data_is_the_players_alone(self):
+        site = self.start()
+        env = site.client.env
+        data = os.path.join(env["XDG_DATA_HOME"], "nebrisk")
+        # Left open by someone or something else; the cache folder is a link to an open folder.
+        os.makedirs(data, mode=0o755)
+        os.chmod(data, 0o755)
+        cache_target = os.path.join(site.client.home, "elsewhere")
+        os.makedirs(cache_target, mode=0o755)
+        os.chmod(cache_target, 0o755)
+        os.symlink(cache_target, os.path.join(env["XDG_CACHE_HOME"], "nebrisk"))
+        site.start()
+        site.beacon.wait_for("/game_cookies", timeout=30)
+        self.finish_game(site)
+        for folder in (data, cache_target):
+            self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700, folder)
+        files = [os.path.join(root, name) for root, _, names in os.walk(data) for name in names]
+        self.assertIn(os.path.join(data, "cookies.sqlite"), files)
+        self.assertTrue(any("localstorage" in f.lower() for f in files), files)
+        self.assertTrue(any("indexeddb" in f.lower() for f in files), files)
+        for f in files:
+            self.assertEqual(stat.S_IMODE(os.lstat(f).st_mode) & 0o077, 0, f)
+
     def test_an_unusable_store_leaves_the_client_working_in_memory(self):
         def data_home_is_a_file(env):
             with open(env["XDG_DATA_HOME"] + "-file", "w") as f:
@@ -77,11 +103,36 @@ class WebsiteDataTest(unittest.TestCase):
                 f.write(b"\x00garbage that is no database\xff" * 100)
             return store, b"\x00garbage that is no database\xff" * 100
 
+        def cookie_store_is(kind):
+            def spoil(env):
+                folder = os.path.join(env["XDG_DATA_HOME"], "nebrisk")
+                os.makedirs(folder)
+                store = os.path.join(folder, "cookies.sqlite")
+                if kind == "fifo":
+                    os.mkfifo(store)
+                elif kind == "directory":
+                    os.mkdir(store)
+                else:
+                    os.symlink(os.path.join(folder, "gone.sqlite"), store)
+                return store, None
+            return spoil
+
+        def data_folder_of_another_user(env):
+            folder = os.path.join(env["XDG_DATA_HOME"], "nebrisk")
+            os.makedirs(folder, mode=0o700)
+            os.chown(folder, 65534, 65534)
+            return folder, None
+
         for name, spoil in (("unwritable", data_home_is_a_file),
-                            ("corrupt", corrupt_cookie_store)):
+                            ("corrupt", corrupt_cookie_store),
+                            ("fifo", cookie_store_is("fifo")),
+                            ("directory", cookie_store_is("directory")),
+                            ("dangling link", cookie_store_is("dangling link")),
+                            ("another user's folder", data_folder_of_another_user)):
             with self.subTest(name):
                 site = self.start()
                 path, content = spoil(site.client.env)
+                kind = stat.S_IFMT(os.lstat(path).st_mode)
                 site.start()
                 first = site.beacon.wait_for("/launcher_cookies", timeout=30)
                 self.assertEqual(cookies(first.query["now"]), ["login=player1", "visit=1"])
@@ -89,8 +140,11 @@ class WebsiteDataTest(unittest.TestCase):
                 self.assertIn("login=player1", cookies(game.query["found"]))
                 lines = [l for l in site.client.log().splitlines() if l.startswith("nebrisk:")]
                 self.assertEqual(len(lines), 1, site.client.log())
-                with open(path, "rb") as f:
-                    self.assertEqual(f.read(), content)  # the player's file is left alone
+                # The player's file is left alone.
+                self.assertEqual(stat.S_IFMT(os.lstat(path).st_mode), kind)
+                if content is not None:
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), content)
                 self.finish_game(site)
 
 

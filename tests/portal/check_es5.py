@@ -20,9 +20,9 @@ MISSING_METHODS = {"hypot", "trunc", "sign", "includes", "startsWith", "endsWith
                    "padEnd", "findIndex"}
 MISSING_STATICS = {("Object", "assign"), ("Object", "entries"), ("Object", "values"),
                    ("Array", "from"), ("Array", "of"), ("Number", "isNaN")}
-# CSS properties it does not know that the portal would otherwise use for layout. (Flex `gap`
-# is unknown too but only loses spacing there.)
-MISSING_CSS = re.compile(r"(?<![-\w])(inset|aspect-ratio)\s*:")
+# CSS properties it does not know that the portal would otherwise use for layout (flex `gap`
+# among them: the boxes there would touch).
+MISSING_CSS = re.compile(r"(?<![-\w])(inset|aspect-ratio|gap|row-gap|column-gap)\s*:")
 
 
 class Scripts(html.parser.HTMLParser):

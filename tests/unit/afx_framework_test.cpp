@@ -542,7 +542,10 @@ TEST_F(AfxAutomation, NamesResolveWithoutRegardToCase) {
         EXPECT_EQ(disp->GetIDsOfNames(name, &id), DISP_E_UNKNOWNNAME);
     }
     auto methods = disp->Describe();
-    EXPECT_EQ(methods, (std::vector<std::pair<std::wstring, int>>{{L"outLink", 2}, {L"raise", 2}}));
+    ASSERT_EQ(methods.size(), 2u);
+    EXPECT_EQ(methods[0].name, L"outLink");
+    EXPECT_EQ(methods[0].parameterCount, 2);
+    EXPECT_EQ(methods[1].name, L"raise");
 
     CCmdTarget plain;
     EXPECT_EQ(plain.GetIDispatch(FALSE), nullptr) << "no automation unless enabled";

@@ -53,6 +53,22 @@ TEST_F(ConfigTest, ModuleDirectoryIsExecutablesDirectoryWithSeparator) {
     EXPECT_EQ(dir, expected);
 }
 
+// An executable deep in folders (a path far beyond 260 characters) reads its own config.ini,
+// not the one of a folder above it.
+TEST_F(ConfigTest, LongExecutablePathReadsTheConfigBesideIt) {
+    const std::string parent = dir_ + "/" + std::string(100, 'p') + "/" + std::string(100, 'q');
+    const std::string deep = parent + "/" + std::string(100, 'r');
+    std::error_code ec;
+    std::filesystem::create_directories(testing_support::FsPath(deep), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    testing_support::WriteFile(parent + "/config.ini", "[tova]\nhome_url=http://decoy.example/\n");
+    testing_support::WriteFile(deep + "/config.ini", "[tova]\nhome_url=http://own.example/\n");
+    win::SetModulePathForTesting(win::FromUtf8(deep) + L"/nebrisk");
+    EXPECT_EQ(GetModuleDirectory(), win::FromUtf8(deep) + L"/");
+    EXPECT_EQ(ReadConfigValue(L"home_url"), L"http://own.example/");
+    std::filesystem::remove_all(testing_support::FsPath(dir_ + "/" + std::string(100, 'p')), ec);
+}
+
 TEST_F(ConfigTest, DefaultsArePlainHttpOnFiveHostsWithTheirPaths) {
     const wchar_t* const paths[] = {L"/embed/3426/", L"/", L"/3372.htm", L"/faq/",
                                     L"/forum-870-1.html"};

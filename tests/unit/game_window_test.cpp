@@ -602,6 +602,10 @@ TEST(CaptionTitleTest, RemovesControlsAndCapsAt256CodePoints) {
         {"removed do not count", L"\u202E" + std::wstring(256, L'\n') + x256 + L"y", x256},
         {"astral counts once", x255 + L"😀y", x255 + L"😀"},
         {"empty", L"", L""},
+        {"lone surrogates",
+         std::wstring(L"X") + static_cast<wchar_t>(0xD800) + L"YZ" + static_cast<wchar_t>(0xDC00) +
+             L"W",
+         L"X\uFFFDYZ\uFFFDW"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -619,9 +623,9 @@ TEST(CaptionTitleTest, SurrogatePairsAreNeverSplit) {
     EXPECT_EQ(CaptionTitle(x256 + pair), x256);
     EXPECT_EQ(CaptionTitle(std::u16string(300, u'x') + pair).size(), 256u);
     EXPECT_EQ(CaptionTitle(u"\u202E" + pair + u"\u2066a"), pair + u"a");
-    // A lone surrogate is one code point, as the text conversion sees it.
+    // A lone surrogate is one code point, shown as U+FFFD, and the rest is kept.
     const std::u16string lone(1, static_cast<char16_t>(0xD800));
-    EXPECT_EQ(CaptionTitle(lone + std::u16string(300, u'x')), lone + x255);
+    EXPECT_EQ(CaptionTitle(lone + std::u16string(300, u'x')), u"\uFFFD" + x255);
 }
 
 class CaptionTest : public AppFixture<> {};

@@ -281,8 +281,13 @@ TEST_F(LauncherTest, EnterToThePageReachesThePage) {
     RunThenClose();
 }
 
-TEST_F(LauncherTest, EscToTheOverlayClosesTheLauncher) {
-    d.Then([&] { d.PressKey(Overlay()->m_hWnd, VK_ESCAPE); });
+// Esc reaches the overlay through its page, which has the focus from the start: it is the
+// overlay's Cancel all the same, so the launcher closes and the process ends.
+TEST_F(LauncherTest, EscFromThePageClosesTheLauncher) {
+    d.Then([&] {
+        ASSERT_EQ(GetFocus(), Control(1005));
+        d.PressKey(GetFocus(), VK_ESCAPE);
+    });
     d.Then([&] { ADD_FAILURE() << "the launcher kept running after Esc"; });
     int rc = AfxWinMain();
     EXPECT_EQ(rc, 0);

@@ -1,4 +1,5 @@
 #include "platform/win/text_encoding.h"
+#include "platform/win/json_string.h"
 
 #include <gtest/gtest.h>
 
@@ -116,3 +117,35 @@ TEST(TextEncoding, BadUtf16BecomesReplacement) {
 }
 
 }  // namespace
+
+// Script text leaves the engine as a JSON literal: lone surrogates become U+FFFD, the rest is
+// kept, whatever the escapes.
+TEST(TextEncoding, JsonStringLiterals) {
+    struct Row {
+        const char* literal;
+        std::wstring text;
+    };
+    const std::wstring smile = win::FromUtf8("\xF0\x9F\x98\x80");
+    const Row rows[] = {
+        {R"("X\ud800YZ\udc00W")", L"X\uFFFDYZ\uFFFDW"},
+        {R"("\ud83d\ude00 and \uD83D\uDE00")", smile + L" and " + smile},
+        {"\"\xE9\xBE\x99 \xF0\x9F\x98\x80\"", L"\u9F99 " + smile},
+        {R"("\"\\\/\b\f\n\r\t")", L"\"\\/\b\f\n\r\t"},
+        {R"("\u0000a")", std::wstring(1, L'\0') + L"a"},
+        {R"("\ud800")", L"\uFFFD"},
+        {R"("\udc00\ud800x")", L"\uFFFD\uFFFDx"},
+        {R"("\ud800\u0041")", L"\uFFFDA"},
+        {R"("\x\u12")", L"\uFFFD\uFFFD12"},
+        {"\"a\xFF"
+         "b\"",
+         L"a\uFFFDb"},
+        {R"("trailing\")", L"trailing\uFFFD"},
+        {R"("")", L""},
+        {"not quoted", L""},
+        {"\"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.literal);
+        EXPECT_EQ(win::FromJsonString(row.literal), row.text);
+    }
+}

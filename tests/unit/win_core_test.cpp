@@ -179,7 +179,8 @@ TEST_F(WinCoreDefault, DialogKeysBecomeCommandsUnlessAWebViewTakesThem) {
         {"Esc", kDialog, true, VK_ESCAPE, IDCANCEL},
         {"Esc on the button", kButton, false, VK_ESCAPE, IDCANCEL},
         {"Enter in the web view", kWebView, true, VK_RETURN, 0},
-        {"Esc in the web view", kWebView, true, VK_ESCAPE, 0},
+        // The page takes every key but Esc, which stays the dialog's Cancel.
+        {"Esc in the web view", kWebView, true, VK_ESCAPE, IDCANCEL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The Windows installer under Wine: a silent install puts nebrisk.exe and config.ini under
-Program Files\\Nebrisk, the Start-menu and desktop shortcuts, the browser control's document mode
-for nebrisk.exe and the Apps & features entry in place; a reinstall keeps an edited config.ini;
-the silent uninstall leaves none of it behind.
+"""The Windows installer under Wine: a silent install puts nebrisk.exe and config.ini (and the
+WebView2 loader with its licence, when the build has them) under Program Files\\Nebrisk, the
+Start-menu and desktop shortcuts, the browser control's document mode for nebrisk.exe and the
+Apps & features entry in place; a reinstall keeps an edited config.ini; the silent uninstall
+leaves none of it behind.
 
 Usage: test_installer.py SETUP_EXE NEBRISK_EXE   (in the Wine prefix named by $WINEPREFIX)
 """
@@ -21,6 +22,9 @@ SHORTCUTS = [os.path.join(START_MENU, "Nebrisk.lnk"),
              os.path.join(DRIVE_C, "users", "Public", "Desktop", "Nebrisk.lnk")]
 EMULATION_KEY = ("HKLM\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\"
                  "FEATURE_BROWSER_EMULATION")
+# A build with the WebView2 SDK has its loader beside the exe: the installer ships it.
+LOADER_FILES = (["WebView2Loader.dll", "WebView2Loader-LICENSE.txt"]
+                if os.path.isfile(os.path.join(os.path.dirname(EXE), "WebView2Loader.dll")) else [])
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nebrisk"
 
 
@@ -60,6 +64,10 @@ class Installer(unittest.TestCase):
             self.assertEqual(f.read(), g.read(), "installed nebrisk.exe differs from the build")
         with open(os.path.join(INSTALL_DIR, "config.ini"), "rb") as f:
             self.assertIn(b"[tova]", f.read())
+        for name in LOADER_FILES:
+            with open(os.path.join(INSTALL_DIR, name), "rb") as f, \
+                    open(os.path.join(os.path.dirname(EXE), name), "rb") as g:
+                self.assertEqual(f.read(), g.read(), f"installed {name} differs from the build")
         self.assertTrue(os.path.isfile(os.path.join(INSTALL_DIR, "uninstall.exe")))
         for link in SHORTCUTS:
             with self.subTest(shortcut=link):

@@ -42,8 +42,7 @@ void CDHtmlDialog::SetExternalDispatch(IDispatch* dispatch) {
     m_pExternalDisp = dispatch;
     if (!m_hWnd || !dispatch) return;
     std::vector<win::ExternalMethod> methods;
-    if (CanAccessExternal())
-        for (auto& [name, count] : dispatch->Describe()) methods.push_back({name, count});
+    if (CanAccessExternal()) methods = dispatch->Describe();
     // Every view this dialog hosts offers the object to its pages.
     for (HWND h : win::ChildWindows(m_hWnd)) WebView_SetHostObject(h, methods);
 }

@@ -1,6 +1,7 @@
 #include "platform/afx/cdialog.h"
 
 #include "platform/afx/cwinapp.h"
+#include "platform/win/message_filter.h"
 #include "platform/win/window.h"
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
@@ -89,6 +90,8 @@ BOOL CDialog::CreateModalWindow() {
 }
 
 INT_PTR CDialog::RunModalLoopAndDestroy() {
+    // A key an engine must have answered at once goes through this same pre-translation.
+    win::SetPreTranslator(&AfxPreTranslateMessage);
     bool showOnIdle = m_hWnd && !(GetStyle() & WS_VISIBLE);
     while (m_bContinueModal) {
         MSG msg;

@@ -59,12 +59,17 @@ class CCmdTarget::Dispatch final : public IDispatch {
         return 0;
     }
 
-    std::vector<std::pair<std::wstring, int>> Describe() override {
-        std::vector<std::pair<std::wstring, int>> methods;
+    std::vector<win::ExternalMethod> Describe() override {
+        std::vector<win::ExternalMethod> methods;
         for (const AFX_DISPMAP* map = owner_.GetDispatchMap(); map;
              map = map->base ? map->base() : nullptr)
-            for (const AFX_DISPMAP_ENTRY* e = map->entries; e->name; ++e)
-                methods.emplace_back(e->name, e->parameterCount);
+            for (const AFX_DISPMAP_ENTRY* e = map->entries; e->name; ++e) {
+                win::ExternalMethod& m = methods.emplace_back();
+                m.name = e->name;
+                m.parameterCount = e->parameterCount;
+                m.addressArgument = e->addressArgument;
+                for (auto p = e->addressPrefixes; p && *p; ++p) m.addressPrefixes.emplace_back(*p);
+            }
         return methods;
     }
 
@@ -105,7 +110,7 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 }
 
 const AFX_DISPMAP* CCmdTarget::GetThisDispatchMap() {
-    static const AFX_DISPMAP_ENTRY entries[] = {{nullptr, 0, nullptr}};
+    static const AFX_DISPMAP_ENTRY entries[] = {{nullptr, 0, nullptr, -1, nullptr}};
     static const AFX_DISPMAP map = {nullptr, entries};
     return &map;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/afx/message_map.h"
+#include "platform/win/host_script.h"
 #include "platform/win/variant.h"
 
 using CString = std::wstring;
@@ -20,8 +21,9 @@ struct DISPPARAMS {
 struct IDispatch {
     virtual HRESULT GetIDsOfNames(const std::wstring& name, DISPID* id) = 0;
     virtual HRESULT Invoke(DISPID id, DISPPARAMS* params, VARIANT* result) = 0;
-    // Names and parameter counts, so a page's script object can be made to match.
-    virtual std::vector<std::pair<std::wstring, int>> Describe() = 0;
+    // Names, parameter counts and address arguments, so a page's script object can be made to
+    // match.
+    virtual std::vector<win::ExternalMethod> Describe() = 0;
 
   protected:
     ~IDispatch() = default;
@@ -40,6 +42,10 @@ struct AFX_DISPMAP_ENTRY {
     const wchar_t* name;                              // null ends the table
     int parameterCount;                               // every parameter is a VARIANT
     void (*call)(CCmdTarget& target, VARIANT* args);  // args in call order
+    // The argument that is an address, or -1, and the null-ended prefixes such an address may
+    // begin with (see win::ExternalMethod); the method itself still checks what it gets.
+    int addressArgument = -1;
+    const wchar_t* const* addressPrefixes = nullptr;
 };
 struct AFX_DISPMAP {
     const AFX_DISPMAP* (*base)();
@@ -59,10 +65,14 @@ private:
         using ThisClass = theClass;                                                   \
         using TheBaseClass = baseClass;                                               \
         static const AFX_DISPMAP_ENTRY entries[] = {
-#define DISP_FUNCTION_2VARIANTS(name, fn) \
-    {L## #name, 2, [](CCmdTarget& t, VARIANT* a) { static_cast<ThisClass&>(t).fn(a[0], a[1]); }},
+// A method of two VARIANTs; with _ADDRESS, argument `index` is an address that must begin with
+// one of `prefixes`.
+#define DISP_FUNCTION_2VARIANTS_ADDRESS(name, fn, index, prefixes)                               \
+    {L## #name, 2, [](CCmdTarget& t, VARIANT* a) { static_cast<ThisClass&>(t).fn(a[0], a[1]); }, \
+     index, prefixes},
+#define DISP_FUNCTION_2VARIANTS(name, fn) DISP_FUNCTION_2VARIANTS_ADDRESS(name, fn, -1, nullptr)
 #define END_DISPATCH_MAP()                                                    \
-    {nullptr, 0, nullptr}};                                                   \
+    {nullptr, 0, nullptr, -1, nullptr}};                                      \
     static const AFX_DISPMAP map = {&TheBaseClass::GetThisDispatchMap, entries}; \
     return &map;                                                              \
     }

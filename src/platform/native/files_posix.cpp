@@ -14,11 +14,17 @@
 namespace native {
 
 PathString ExecutablePath() {
-    // Links resolved, so that config.ini is found beside the real file.
+    // Links resolved, so that config.ini is found beside the real file. Grown until the whole
+    // path fits: readlink cuts it silently.
     std::vector<char> link(4096);
-    const ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
-    if (n <= 0) return PathString();
-    return PathString(link.data(), static_cast<std::size_t>(n));
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", link.data(), link.size());
+        if (n <= 0) return PathString();
+        if (static_cast<std::size_t>(n) < link.size())
+            return PathString(link.data(), static_cast<std::size_t>(n));
+        if (link.size() >= (1u << 20)) return PathString();
+        link.resize(link.size() * 2);
+    }
 }
 
 std::optional<std::string> ReadRegularFile(const PathString& path, std::size_t maxBytes) {

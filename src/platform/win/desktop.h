@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imaging/pixel_image.h"
+#include "platform/win/host_script.h"
 #include "platform/win/types.h"
 #include "platform/win/window_projection.h"
 
@@ -25,12 +26,6 @@ enum SyncFlags : unsigned {
     kSyncZOrder = 1u << 5,    // brought to the top
     kSyncColorKey = 1u << 6,  // a layered window's colour key (Window::colorKey) was set
     kSyncAll = 0xFFFFFFFFu,
-};
-
-// A method the host object offers to the pages of a web view.
-struct ExternalMethod {
-    std::wstring name;
-    int parameterCount = 0;
 };
 
 class Desktop {

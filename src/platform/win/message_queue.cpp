@@ -145,8 +145,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND:
             return 1;
-        case WM_GETDLGCODE:
-            return w->wantsAllKeys ? DLGC_WANTALLKEYS : 0;
+        case WM_GETDLGCODE: {
+            // A web view takes every key for its page but Esc, which stays the dialog's
+            // Cancel, as a multi-line edit leaves it (Enter is the page's own: forms take it).
+            const auto* key = reinterpret_cast<const MSG*>(lParam);
+            const bool esc = key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE;
+            return w->wantsAllKeys && !esc ? DLGC_WANTALLKEYS : 0;
+        }
         case WM_KEYDOWN:
         case WM_KEYUP:
         case WM_SYSKEYDOWN:

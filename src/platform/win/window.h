@@ -24,7 +24,7 @@ struct Window {
     int id = 0;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    bool wantsAllKeys = false;  // native widgets that take every key (web views)
+    bool wantsAllKeys = false;  // native widgets that take every key but Esc (web views)
     bool enabled = true;
     bool destroying = false;
     COLORREF colorKey = 0;

@@ -2,7 +2,7 @@
 would (through the test build's hook: Wine here has no HTML engine), refusals as status codes,
 the hand-over (the game shown before the launcher goes) and the caption, F5, the tray icon
 (added, clicked, removed), F11/F12/Esc, Esc/Enter/F10 in the windowed window, and the close
-question answered No and Yes (with readable CJK text)."""
+question (its caption, text and buttons read from its own window) answered No and Yes."""
 
 import os
 import subprocess
@@ -13,6 +13,9 @@ from wine_client import desktop
 
 SERVER = "星辰一区"
 OK = "0x00000000"
+QUESTION_CAPTION = "退出游戏"
+QUESTION = "此操作将退出游戏，是否继续？"
+IDYES, IDNO = 6, 7
 
 
 def tray_window():
@@ -129,21 +132,31 @@ class WineGameTest(unittest.TestCase):
 
         # Closing asks first: No keeps the game.
         desktop.key("alt+F4", window=game)
-        box = desktop.wait_until(lambda: wc.windows_named("退出游戏"), 10, 0.2, "the question")[0]
+        box = desktop.wait_until(lambda: wc.windows_named(QUESTION_CAPTION), 10, 0.2,
+                                 "the question")[0]
         wc.settle(0.5)
+        # The box as its own window says it: caption, the question, and exactly Yes and No.
+        answer = c.page_call("window", "s:" + QUESTION_CAPTION)
+        caption, *controls = answer.split("\t")
+        self.assertEqual(caption, QUESTION_CAPTION, answer)
+        controls = [tuple(f.split(":", 2)) for f in controls]
+        self.assertEqual([t for _, kind, t in controls if kind == "Static" and t], [QUESTION],
+                         answer)
+        self.assertEqual(sorted((int(i), t) for i, kind, t in controls if kind == "Button"),
+                         [(IDYES, "&Yes"), (IDNO, "&No")], answer)
         g = desktop.window_geometry(box)
-        desktop.screenshot(os.path.join(self.shots, "wine-question.png"))
         desktop.run("import", "-window", "root", "-crop", f"{g.width}x{g.height}+{g.x}+{g.y}",
                     os.path.join(self.shots, "wine-question-box.png"))
         desktop.key("n", window=box)
-        desktop.wait_until(lambda: not wc.windows_named("退出游戏"), 10, message="No taken")
+        desktop.wait_until(lambda: not wc.windows_named(QUESTION_CAPTION), 10, message="No taken")
         wc.settle(0.5)
         self.assertTrue(desktop.is_mapped(game))
         self.assertIsNotNone(tray_window())
 
         # Yes: the game goes, its tray icon with it, and a fresh launcher comes.
         desktop.key("alt+F4", window=game)
-        box = desktop.wait_until(lambda: wc.windows_named("退出游戏"), 10, 0.2, "the question")[0]
+        box = desktop.wait_until(lambda: wc.windows_named(QUESTION_CAPTION), 10, 0.2,
+                                 "the question")[0]
         desktop.key("y", window=box)
         frame, overlay = wc.launcher_windows()
         desktop.wait_until(lambda: not wc.windows_named(wc.HINT.strip()), 10,

@@ -1,6 +1,7 @@
 """The Windows client's launcher under Wine on a real desktop (Xvfb + openbox + picom): placed
 and composited as a layered window, keyed overlay see-through and click-through, buttons
-without a key-colour fringe, dragging, the link buttons, minimise/restore and close."""
+without a key-colour fringe, dragging, the link buttons, minimise/restore and close, Enter and
+Esc on the overlay."""
 
 import os
 import subprocess
@@ -154,6 +155,14 @@ class WineLauncherTest(unittest.TestCase):
         self.assertEqual(((f.x, f.y), (o.x, o.y)), ((x0, y0), (x0, y0)))
         bx, by, bw, bh = wc.BUTTONS["close"]
         desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
+        self.assertEqual(self.client.wait_exit(20), 0)
+
+    def test_enter_on_the_overlay_keeps_the_launcher_and_esc_closes_it(self):
+        # Keys reach the overlay as a user's do: through its page, which has the focus.
+        desktop.key("Return", window=self.overlay)
+        wc.settle(1.5)
+        self.assertTrue(self.alive(), "Enter on the overlay ended the launcher")
+        desktop.key("Escape", window=self.overlay)
         self.assertEqual(self.client.wait_exit(20), 0)
 
     def test_clear_face_pixels_are_see_through_and_click_through(self):

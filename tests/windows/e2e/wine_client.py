@@ -99,6 +99,10 @@ class WineClient:
         self.dir = tempfile.mkdtemp(prefix="nebrisk-wine-e2e-")
         self.exe = os.path.join(self.dir, "nebrisk.exe")
         shutil.copy2(exe, self.exe)
+        # As installed: the WebView2 loader of a build with the SDK lies beside the executable.
+        loader = os.path.join(os.path.dirname(exe), "WebView2Loader.dll")
+        if os.path.isfile(loader):
+            shutil.copy2(loader, self.dir)
         self.calls = os.path.join(self.dir, "calls.txt")
         self.url_record = os.path.join(self.dir, "opened-urls.txt")
         self.log_path = os.path.join(self.dir, "client.log")

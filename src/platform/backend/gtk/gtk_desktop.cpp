@@ -169,7 +169,7 @@ RECT GtkDesktop::WorkArea() {
     GdkMonitor* m = PrimaryMonitor();
     if (!m) return ScreenRect();
     GdkRectangle r;
-    gdk_monitor_get_workarea(m, &r);
+    workaround::GetWorkArea(m, &r);
     return RectOf(r);
 }
 
@@ -335,11 +335,36 @@ void GtkDesktop::SyncToplevel(Native& n, const win::WindowProjection& view, unsi
     if (flags & win::kSyncText) gtk_window_set_title(window, win::ToUtf8(view.text).c_str());
     if (flags & win::kSyncIcon) ApplyIcon(n, view.icon);
     if ((flags & win::kSyncColorKey) && view.colorKey) surfaces_.ApplyColorKey(n, *view.colorKey);
-    if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle)) ApplyPlacement(n);
+    if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle)) {
+        // A window on screen gets the placement the model has once the core's steps are done
+        // (leaving full screen is a move, a restore and a maximise): the window manager then
+        // sees one change, not steps whose echoes look like the final one.
+        if (n.shown && view.visible) {
+            if (!n.placementSource)
+                n.placementSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, ApplyPlacementSource,
+                                                    HandleData(n.hwnd), nullptr);
+        } else {
+            ApplyPlacement(n);
+        }
+    }
     if ((flags & win::kSyncZOrder) && n.shown) gtk_window_present(window);
 }
 
+gboolean GtkDesktop::ApplyPlacementSource(gpointer data) {
+    if (!g_instance) return G_SOURCE_REMOVE;
+    if (Native* n = g_instance->natives_.Find(HandleOf(data))) {
+        n->placementSource = 0;
+        if (IsWindow(n->hwnd)) g_instance->ApplyPlacement(*n);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 void GtkDesktop::ApplyPlacement(Native& n) {
+    if (n.placementSource) {
+        g_source_remove(n.placementSource);
+        n.placementSource = 0;
+    }
+    // The model as it is now: the placement may have waited for the core's steps to end.
     const win::WindowProjection view = win::ProjectWindow(n.hwnd);
     GtkWindow* window = GTK_WINDOW(n.widget);
     const bool iconic = view.placement == win::Placement::Minimized;
@@ -348,6 +373,11 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     if (view.placement == win::Placement::Normal && !(view.normalRect == n.applied))
         wm_.MoveResize(n, view.normalRect);
     bool changed = false;
+    // Leaving full screen, maximised or minimised passes through the normal placement on the
+    // way to another one.
+    if ((n.wantFullscreen && !fullscreen) || (n.wantMaximized && !maximized) ||
+        (n.wantIconified && !iconic))
+        wm_.ExpectNormalOnTheWay(n);
     if (fullscreen != n.wantFullscreen) {
         n.wantFullscreen = fullscreen;
         fullscreen ? gtk_window_fullscreen(window) : gtk_window_unfullscreen(window);
@@ -363,9 +393,15 @@ void GtkDesktop::ApplyPlacement(Native& n) {
         iconic ? gtk_window_iconify(window) : gtk_window_deiconify(window);
         changed = true;
     }
-    RECT now{};
-    GetWindowRect(n.hwnd, &now);
-    if (changed) wm_.ExpectPlacement(n, now);
+    if (changed) {
+        RECT now{};
+        GetWindowRect(n.hwnd, &now);
+        wm_.ExpectPlacement(n,
+                            iconic                                     ? SW_MINIMIZE
+                            : view.placement == win::Placement::Normal ? SW_RESTORE
+                                                                       : SW_MAXIMIZE,
+                            now);
+    }
     const bool visible = view.visible;
     if (visible && !n.shown) {
         n.shown = true;
@@ -441,6 +477,7 @@ void GtkDesktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
 void GtkDesktop::BeginMoveDrag(HWND hwnd) {
     Native* n = natives_.ToplevelOf(hwnd);
     if (!n || !n->shown) return;
+    wm_.UserTookOver(*n);
     if (lastPress_) {
         const GdkEventButton& b = lastPress_->button;
         gtk_window_begin_move_drag(GTK_WINDOW(n->widget), static_cast<gint>(b.button),

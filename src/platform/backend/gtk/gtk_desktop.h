@@ -55,6 +55,7 @@ class GtkDesktop : public win::Desktop {
     void SyncToplevel(Native& n, const win::WindowProjection& view, unsigned flags);
     void SyncChild(Native& n, const win::WindowProjection& view, unsigned flags);
     void ApplyPlacement(Native& n);
+    static gboolean ApplyPlacementSource(gpointer data);
     void RaiseOwnedWindows(HWND owner);
     void ApplyIcon(Native& n, const imaging::PixelImage* icon);
     WebKitWebView* WebProcessRelative();

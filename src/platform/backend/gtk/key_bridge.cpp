@@ -33,8 +33,20 @@ HWND KeyBridge::Target(Native& top) {
     return top.hwnd;
 }
 
+bool KeyBridge::EngineBoxHasFocus(Native& top) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top.widget));
+    if (!focus) return false;
+    for (Native* c : natives_.ControlsOf(top.hwnd))
+        if (c->kind == Kind::WebView && c->widget && focus != c->widget &&
+            gtk_widget_is_ancestor(focus, c->widget))
+            return true;
+    return false;
+}
+
 gboolean KeyBridge::OnKey(Native& top, GdkEventKey* event) {
     if (delivering_ || returned_.IsReturned(*event)) return FALSE;
+    // The box answers Enter, Esc and Space itself; the window's keys work again once it is gone.
+    if (EngineBoxHasFocus(top)) return FALSE;
     const bool press = event->type == GDK_KEY_PRESS;
     bool repeat = false;
     if (press)

@@ -28,6 +28,9 @@ class KeyBridge {
     // The lParam's scan-code field carries the serial of the stored native event.
     unsigned Store(GdkEventKey* event);
     HWND Target(Native& top);
+    // The engine shows a box of its own (alert, confirm, leave-page, login) inside a web view of
+    // `top`: a widget within the view has the focus.
+    bool EngineBoxHasFocus(Native& top);
 
     NativeTable& natives_;
     std::array<GdkEvent*, 256> events_{};

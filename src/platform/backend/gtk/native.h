@@ -6,6 +6,7 @@
 
 #include "platform/backend/gtk/button_face.h"
 #include "platform/backend/gtk/gtk.h"
+#include "platform/win/placement_echoes.h"
 #include "platform/win/window_projection.h"
 
 namespace gtkdesk {
@@ -28,9 +29,8 @@ struct Native {
     bool mapped = false;
     bool wantIconified = false, wantMaximized = false, wantFullscreen = false;
     RECT applied{};
-    gint64 geometryPendingUntil = 0;
-    gint64 placementPendingUntil = 0;
-    guint recheckSource = 0;
+    win::PlacementEchoes echoes;
+    guint placementSource = 0;  // the model's placement waits to be applied
 
     // Toplevels: the layered picture or colour key, and the input shape that follows them. The
     // picture lives on the display server where it can (a pixmap); `pictureArea` is where it is
@@ -48,8 +48,8 @@ struct Native {
     Native(const Native&) = delete;
     Native& operator=(const Native&) = delete;
     ~Native() {
-        if (recheckSource) g_source_remove(recheckSource);
         if (shapeSource) g_source_remove(shapeSource);
+        if (placementSource) g_source_remove(placementSource);
         if (picture) cairo_surface_destroy(picture);
         if (pictureArea) cairo_region_destroy(pictureArea);
     }

@@ -1,44 +1,67 @@
 #include "platform/backend/gtk/web_context.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/backend/gtk/page_policy.h"
+#include "platform/win/desktop.h"
 #include "platform/win/log_line.h"
+#include "platform/win/page_rules.h"
+#include "platform/win/text_encoding.h"
 
 namespace gtkdesk {
 namespace {
 
-constexpr char kClickedAddress[] = "nebrisk-clicked-address";
-
 // Both directories must be usable before the engine is told about them: it would otherwise
-// fail later, page by page, without saying so.
+// fail later, page by page, without saying so. They hold the player's logins: a folder of
+// someone else's is not used, and the player's own is closed to other users, however it was
+// made (an older client, a link to a folder elsewhere).
 bool UsableDirectory(const std::string& dir) {
-    return g_mkdir_with_parents(dir.c_str(), 0700) == 0 && access(dir.c_str(), W_OK | X_OK) == 0;
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), st.st_mode & 0700) != 0) return false;
+    return access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // A cookie store that is there but is not a database of the engine's kind would be dropped or
 // refused by the network process; the player's file is left alone and cookies live in memory.
+// Only a regular file is opened at all: a FIFO would block the client before its first window.
 bool CookieStoreReadable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return access(path.c_str(), F_OK) != 0;  // not there yet: created on first use
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;  // created on first use
+    if (!S_ISREG(st.st_mode)) return false;  // a directory, device, FIFO or any link
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     char header[16] = {};
-    const size_t n = std::fread(header, 1, sizeof header, f);
-    std::fclose(f);
+    ssize_t n = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = read(fd, header, sizeof header);
+    else
+        n = -1;
+    close(fd);
     static constexpr char kSqliteHeader[16] = "SQLite format 3";
     return n == 0 || (n == sizeof header && std::memcmp(header, kSqliteHeader, 16) == 0);
 }
 
 WebKitWebsiteDataManager* CreateDataManager() {
+    // Whatever the client and its web processes write (cookies, local storage, IndexedDB,
+    // cache) is the player's alone.
+    umask(077);
     const std::string data = std::string(g_get_user_data_dir()) + "/nebrisk";
     const std::string cache = std::string(g_get_user_cache_dir()) + "/nebrisk";
     if (!UsableDirectory(data) || !UsableDirectory(cache)) {
-        win::LogLine("cannot write website data to " + data + " or " + cache +
-                     "; logins are kept until the client ends");
+        win::LogLine("cannot keep website data in " + data + " or " + cache +
+                     " (not a folder of this user's that it can write); logins are kept until "
+                     "the client ends");
         return webkit_website_data_manager_new_ephemeral();
     }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -84,21 +107,15 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const std::string uri =
         request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    // The player's click is known by the download's own navigation, never by an address
+    // clicked earlier that the page asks for again.
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const auto* clicked =
-        view ? static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kClickedAddress))
-             : nullptr;
-    const bool byClick = clicked && *clicked == uri;
+    const bool byClick = view && DownloadStartedByPlayer(view, uri);
     webkit_download_cancel(download);
-    if (view) ForgetClickedAddress(view);
-    const bool web =
-        g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
-    if (byClick && web) {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-            win::LogLine("no browser took the download " + uri);
-        if (error) g_error_free(error);
-    }
+    if (win::DecideHandOff(win::FromUtf8(uri), byClick, true) != win::HandOff::DefaultBrowser)
+        return;
+    if (!win::CurrentDesktop().OpenUri(win::FromUtf8(uri)))
+        win::LogLine("no browser took the download " + uri);
 }
 
 WebKitWebContext* CreateContext() {
@@ -149,15 +166,6 @@ void DropStartedWebProcessView() {
     // The process stays: the view that took it over keeps it.
     gtk_widget_destroy(GTK_WIDGET(view));
     g_object_unref(view);
-}
-
-void RememberClickedAddress(WebKitWebView* view, const char* uri) {
-    g_object_set_data_full(G_OBJECT(view), kClickedAddress, new std::string(uri ? uri : ""),
-                           [](gpointer p) { delete static_cast<std::string*>(p); });
-}
-
-void ForgetClickedAddress(WebKitWebView* view) {
-    g_object_set_data(G_OBJECT(view), kClickedAddress, nullptr);
 }
 
 }  // namespace gtkdesk

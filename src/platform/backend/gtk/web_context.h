@@ -17,9 +17,4 @@ WebKitWebView* StartedWebProcessView();
 // A client view now shares that web process: the blank page is no longer needed.
 void DropStartedWebProcessView();
 
-// What the player's last click in `view` asked for, so a download it turns into can be told from
-// one a page started by itself.
-void RememberClickedAddress(WebKitWebView* view, const char* uri);
-void ForgetClickedAddress(WebKitWebView* view);
-
 }  // namespace gtkdesk

@@ -9,14 +9,6 @@
 namespace gtkdesk {
 namespace {
 
-// How long a geometry or state request of ours may take to come back from the window manager
-// before a differing report counts as the user's; the recheck comes just after.
-constexpr gint64 kEchoWindowUs = 500 * 1000;
-constexpr guint kRecheckMs = 520;
-
-// The one instance, for the recheck timers (a record's timer ends with the record).
-WindowManagerSync* g_sync = nullptr;
-
 // The show command that reaches a placement of the model; full screen is a maximised window.
 int PlacementOf(win::Placement placement) {
     switch (placement) {
@@ -35,6 +27,14 @@ int PlacementOf(GdkWindowState state) {
     if (state & GDK_WINDOW_STATE_ICONIFIED) return SW_MINIMIZE;
     if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return SW_MAXIMIZE;
     return SW_RESTORE;
+}
+
+// A placement as the echo rule compares it; a minimised window's frame is not compared.
+win::NativePlacement AsNative(int show, const RECT& rect) {
+    using Show = win::NativePlacement::Show;
+    if (show == SW_MINIMIZE) return {Show::Minimized};
+    return {show == SW_MAXIMIZE ? Show::Maximized : Show::Normal, rect.left, rect.top, rect.right,
+            rect.bottom};
 }
 
 // _NET_FRAME_EXTENTS of a managed window (left, right, top, bottom), when the WM has set it.
@@ -59,13 +59,7 @@ bool ReadFrameExtents(GdkWindow* window, RECT* insets) {
 
 }  // namespace
 
-WindowManagerSync::WindowManagerSync(NativeTable& natives) : natives_(natives) {
-    g_sync = this;
-}
-
-WindowManagerSync::~WindowManagerSync() {
-    if (g_sync == this) g_sync = nullptr;
-}
+WindowManagerSync::WindowManagerSync(NativeTable& natives) : natives_(natives) {}
 
 void WindowManagerSync::MoveResize(Native& n, const RECT& rect) {
     const RECT in = InsetsOf(n);
@@ -75,31 +69,38 @@ void WindowManagerSync::MoveResize(Native& n, const RECT& rect) {
     gtk_window_move(GTK_WINDOW(n.widget), rect.left, rect.top);
     gtk_window_resize(GTK_WINDOW(n.widget), width, height);
     n.applied = rect;
-    n.geometryPendingUntil = g_get_monotonic_time() + kEchoWindowUs;
-    ScheduleRecheck(n);
+    n.echoes.Requested(AsNative(SW_RESTORE, rect));
 }
 
-void WindowManagerSync::ExpectPlacement(Native& n, const RECT& rect) {
+void WindowManagerSync::ExpectNormalOnTheWay(Native& n) {
+    n.echoes.Requested(AsNative(SW_RESTORE, RECT{}));
+}
+
+void WindowManagerSync::ExpectPlacement(Native& n, int show, const RECT& rect) {
     n.applied = rect;
-    n.geometryPendingUntil = g_get_monotonic_time() + kEchoWindowUs;
-    n.placementPendingUntil = g_get_monotonic_time() + kEchoWindowUs;
-    ScheduleRecheck(n);
+    n.echoes.Requested(AsNative(show, rect));
+}
+
+void WindowManagerSync::UserTookOver(Native& n) {
+    n.echoes.Forget();
 }
 
 void WindowManagerSync::OnMap(Native& n) {
     n.mapped = true;
     if (n.decorated) MeasureFrame(n);
+    // Shown again by the window manager (a taskbar's deiconify) without a move: no configure.
+    Report(n, gdk_window_get_state(gtk_widget_get_window(n.widget)));
 }
 
 void WindowManagerSync::OnConfigure(Native& n) {
-    if (!n.mapped || workaround::IsIconicShuffle(gtk_widget_get_window(n.widget))) return;
+    GdkWindow* gw = gtk_widget_get_window(n.widget);
+    if (!n.mapped || workaround::IsIconicShuffle(gw)) return;
     if (n.decorated) MeasureFrame(n);
-    RECT r;
-    if (FrameRect(n, &r)) ReportGeometry(n.hwnd, r);
+    Report(n, gdk_window_get_state(gw));
 }
 
 void WindowManagerSync::OnWindowState(Native& n, GdkWindowState state) {
-    ReportPlacement(n.hwnd, state);
+    Report(n, state);
 }
 
 void WindowManagerSync::OnFrameExtents(Native& n) {
@@ -116,6 +117,9 @@ void WindowManagerSync::MeasureFrame(Native& n) {
     if (frameMeasured_ || !gw || (gdk_window_get_state(gw) & kNotNormal) ||
         !ReadFrameExtents(gw, &insets))
         return;
+    // No frame at all is that of a window the window manager has not decorated yet (leaving
+    // full screen quickly passes through the normal state before the frame comes back).
+    if (insets == RECT{}) return;
     frameMeasured_ = true;
     frameInsets_ = insets;
 }
@@ -125,60 +129,32 @@ bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
     if (!gw || !n.mapped) return false;
     int x = 0, y = 0;
     gdk_window_get_origin(gw, &x, &y);
-    const RECT in = InsetsOf(n);
+    // The frame as it is now: a maximised one has fewer borders than a normal one.
+    RECT in = InsetsOf(n);
+    if (n.decorated) ReadFrameExtents(gw, &in);
     *rect = RECT{x - in.left, y - in.top, x + gdk_window_get_width(gw) + in.right,
                  y + gdk_window_get_height(gw) + in.bottom};
     return true;
 }
 
-void WindowManagerSync::ReportGeometry(HWND hwnd, const RECT& actual) {
-    Native* n = natives_.Find(hwnd);
-    RECT model{};
-    if (!n || !IsWindowVisible(hwnd) || IsIconic(hwnd) || !GetWindowRect(hwnd, &model)) return;
-    if (actual == model) {
-        n->geometryPendingUntil = 0;
+void WindowManagerSync::Report(Native& n, GdkWindowState state) {
+    const win::WindowProjection view = win::ProjectWindow(n.hwnd);
+    if (!view.visible || (state & GDK_WINDOW_STATE_WITHDRAWN)) return;
+    const int show = PlacementOf(state);
+    RECT rect{};
+    if (show != SW_MINIMIZE && !FrameRect(n, &rect)) return;
+    if (n.echoes.IsEcho(AsNative(show, rect))) return;
+    const HWND hwnd = n.hwnd;
+    if (show != PlacementOf(view.placement)) {
+        win::DesktopChangedPlacement(hwnd, show);
         return;
     }
-    // Steps on the way to a placement we asked for are not the user's doing.
-    if (!(actual == n->applied) && g_get_monotonic_time() < n->geometryPendingUntil) return;
-    n->geometryPendingUntil = 0;
-    n->applied = actual;
-    win::DesktopMovedWindow(hwnd, actual);
-}
-
-void WindowManagerSync::ReportPlacement(HWND hwnd, GdkWindowState state) {
-    Native* n = natives_.Find(hwnd);
-    if (!n || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(hwnd)) return;
-    const int native = PlacementOf(state);
-    // While our own requests settle, the window manager passes through their intermediate
-    // states (leaving full screen: normal, maximised, normal, maximised); a match on the way
-    // is no sign that it is done. The recheck after the settling time reports what stuck.
-    if (native == PlacementOf(win::ProjectWindow(hwnd).placement) ||
-        g_get_monotonic_time() < n->placementPendingUntil)
-        return;
-    win::DesktopChangedPlacement(hwnd, native);
-}
-
-void WindowManagerSync::ScheduleRecheck(Native& n) {
-    if (n.recheckSource) g_source_remove(n.recheckSource);
-    n.recheckSource = g_timeout_add(kRecheckMs, RecheckSource, HandleData(n.hwnd));
-}
-
-gboolean WindowManagerSync::RecheckSource(gpointer data) {
-    if (!g_sync) return G_SOURCE_REMOVE;
-    if (Native* n = g_sync->natives_.Find(HandleOf(data))) n->recheckSource = 0;
-    g_sync->Recheck(HandleOf(data));
-    return G_SOURCE_REMOVE;
-}
-
-void WindowManagerSync::Recheck(HWND hwnd) {
-    // After our own requests settled: whatever still differs was decided by the window manager.
-    Native* n = natives_.Find(hwnd);
-    if (!n || !n->mapped) return;
-    ReportPlacement(hwnd, gdk_window_get_state(gtk_widget_get_window(n->widget)));
-    n = natives_.Find(hwnd);
-    RECT r;
-    if (n && FrameRect(*n, &r)) ReportGeometry(hwnd, r);
+    // Only a normal window's rectangle is the user's to change; a maximised one covers what
+    // the core says.
+    if (show == SW_RESTORE && !(rect == view.normalRect)) {
+        n.applied = rect;
+        win::DesktopMovedWindow(hwnd, rect);
+    }
 }
 
 }  // namespace gtkdesk

@@ -1,7 +1,7 @@
 #pragma once
 // Keeping the core's model and the window manager in step. The desktop asks the window manager
-// for a geometry or a state; what comes back within a settling time and matches the request is
-// its echo, and only a difference that remains afterwards is reported to the core as the user's
+// for a geometry or a state; what comes back and is what we asked for (or a step on its way, see
+// win::PlacementEchoes) is its echo, and anything else is reported to the core as the user's
 // (or the window manager's) doing: a move or resize, a minimise, maximise or restore.
 #include "platform/backend/gtk/gtk.h"
 #include "platform/backend/gtk/native.h"
@@ -11,7 +11,6 @@ namespace gtkdesk {
 class WindowManagerSync {
   public:
     explicit WindowManagerSync(NativeTable& natives);
-    ~WindowManagerSync();
     WindowManagerSync(const WindowManagerSync&) = delete;
     WindowManagerSync& operator=(const WindowManagerSync&) = delete;
 
@@ -21,9 +20,13 @@ class WindowManagerSync {
 
     // Requests; each expects its echo.
     void MoveResize(Native& n, const RECT& rect);
-    // After a state request (iconify, maximise, full screen): the new frame, `rect` in the
-    // model, is not the user's doing either.
-    void ExpectPlacement(Native& n, const RECT& rect);
+    // After a state request (iconify, maximise, full screen, or their end): the window is to
+    // show `show` (SW_RESTORE, SW_MAXIMIZE, SW_MINIMIZE) with frame `rect`, the model's.
+    void ExpectPlacement(Native& n, int show, const RECT& rect);
+    // Before ExpectPlacement: leaving a state passes through the normal placement first.
+    void ExpectNormalOnTheWay(Native& n);
+    // The user moves the window with the pointer: what we asked for is no longer on its way.
+    void UserTookOver(Native& n);
 
     // Reports from the window's signals.
     void OnMap(Native& n);
@@ -32,13 +35,10 @@ class WindowManagerSync {
     void OnFrameExtents(Native& n);
 
   private:
-    static gboolean RecheckSource(gpointer data);
-    void ScheduleRecheck(Native& n);
-    void Recheck(HWND hwnd);
     void MeasureFrame(Native& n);
     bool FrameRect(Native& n, RECT* rect);
-    void ReportGeometry(HWND hwnd, const RECT& actual);
-    void ReportPlacement(HWND hwnd, GdkWindowState state);
+    // The window shows `state` and its current frame: the core hears of what is not ours.
+    void Report(Native& n, GdkWindowState state);
 
     NativeTable& natives_;
     RECT frameInsets_{1, 24, 1, 1};  // until a decorated window was measured

@@ -56,6 +56,13 @@ bool IsManagedStateChange(const GdkEventProperty* event);
 // Remove when: the window manager stops moving iconic frames (e2e: test_game_window, F12/tray).
 bool IsIconicShuffle(GdkWindow* window);
 
+// GDK reports a monitor's whole area as its work area while a window on it is full screen, so a
+// window maximised on leaving full screen would cover the panels, its page pushed below the
+// screen's edge. The window manager's _NET_WORKAREA (of the current desktop, within the monitor)
+// is read instead.
+// Remove when: GDK keeps the work area across full screen (e2e: test_full_screen_sequences).
+void GetWorkArea(GdkMonitor* monitor, GdkRectangle* area);
+
 // glibc raises its mmap threshold to the size of any mmapped block that is freed (up to 32 MiB).
 // After the first launcher, every 4.6 MB picture buffer (decoding, composing, the layered
 // update) then comes from the heap, where a freed block below a live allocation stays resident:
@@ -77,5 +84,12 @@ void KeepLargeBlocksUnmappedWhenFreed();
 // freeze-count assertion inside GTK's tray plug; the icon is made visible and hidden afterwards.
 // Remove when: GtkStatusIcon goes (GTK 4 has none) or the assertion is fixed (e2e: test_tray_icon).
 GtkStatusIcon* NewStatusIcon();
+
+// WebKitGTK's "Open Link in New Window" opens the link through a navigation that carries no
+// user gesture, so it cannot be told from a page's own popup. On a link's context menu the item
+// is replaced by one with the engine's label that calls `open` with the link: the player chose it.
+// Remove when: that navigation reports the player's gesture (e2e: test_hostile_pages, links).
+void OpenLinksInNewWindowThrough(WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                 void (*open)(const char* link));
 
 }  // namespace gtkdesk::workaround

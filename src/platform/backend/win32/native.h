@@ -59,6 +59,9 @@ struct PageValue {
     std::wstring string;
 };
 
+// The operator's choice of web engine (config.ini, [tova] web_engine).
+enum class WebEngine { Auto, Classic, WebView2 };
+
 // What the native half reports; implemented by the core's half. Every call may re-enter the
 // core (and through it create or destroy windows), so callers use nothing they held before.
 class NativeEvents {
@@ -83,6 +86,34 @@ class NativeEvents {
                               const std::vector<PageValue>& args) = 0;
     // True when the core's queue holds work, so the native pump hands back control.
     virtual bool CoreWorkPending() = 0;
+
+    // For engines that report page events themselves (WebView2):
+    // The engine to use for a web view made now.
+    virtual WebEngine WebEngineSetting() = 0;
+    // A key pressed in `view`, decided at once by the core's pre-translation: true when the
+    // core let it through to the page, false when the core took it.
+    virtual bool KeyForPage(CoreHandle view, unsigned message, std::uintptr_t virtualKey,
+                            std::intptr_t lParam) = 0;
+    // The page-side script that gives the pages of `view` its host object (empty: none), its
+    // messages signed with `secret`; `postFunction` is the engine's posting function, in script.
+    virtual std::string HostScript(CoreHandle view, const std::string& secret,
+                                   const std::string& postFunction) = 0;
+    // A message the host script posted, as JSON text: without `secret` it is refused unread, else
+    // the call goes to the view's dialog. The outcome goes nowhere (the page had its answer).
+    virtual void PageMessage(CoreHandle view, const std::wstring& json,
+                             const std::string& secret) = 0;
+    // The script every view's pages run first: the style they get whatever their own says (no
+    // outer scroll bars).
+    virtual std::string ViewStyleScript() = 0;
+    // A page hands out an address instead of loading it (a new window, a download): the core
+    // decides whether it opens in the default browser.
+    virtual void PageHandsOff(const std::wstring& address, bool playersClick, bool download) = 0;
+    // Whether the engine may ask the player for a password (HTTP authentication) for
+    // `requestAddress` in a view showing `topAddress`.
+    virtual bool MayAskForLogin(bool silentView, const std::wstring& requestAddress,
+                                const std::wstring& topAddress) = 0;
+    // The page asks to enter or leave full screen.
+    virtual void PageFullScreen(CoreHandle view, bool enter) = 0;
 
   protected:
     ~NativeEvents() = default;

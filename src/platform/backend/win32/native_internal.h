@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend/win32/native.h"
+#include "platform/win/placement_echoes.h"
 
 namespace w32 {
 
@@ -47,8 +48,8 @@ struct NativeWindow {
     HICON icon = nullptr;
     // Where the system last put the window maximised with its caption.
     Box systemMaximized;
-    // Placements we applied lately, with when: the window manager may still echo them.
-    std::vector<std::pair<Placement, ULONGLONG>> applied;
+    // The placements we asked for, to tell the window manager's echoes from the user's doing.
+    win::PlacementEchoes echoes;
 
     // Image buttons.
     OwnedPicture faces[2];  // normal, hot

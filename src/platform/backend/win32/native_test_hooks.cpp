@@ -5,7 +5,9 @@
 // NEBRISK_TEST_PAGE_CALLS names a text file; each new line is one call, fields separated by
 // tabs: the method name, then arguments as s:text, n:number, b:0|1, u (undefined), null,
 // o (an object). The line "?" asks how many views there are and how many offer a host object;
-// "frame<TAB>n:<style>" asks for the work area and the frame those style bits get.
+// "frame<TAB>n:<style>" asks for the work area and the frame those style bits get;
+// "window<TAB>s:<caption>" for this process's dialog window of that caption (a question box):
+// its own text, then one field per visible control, "<id>:<class>:<text>" (or "none").
 // Each answer is appended to the same path with ".out": "<line> 0x<status>" (or
 // "<line> no-host-object" when no view offers one, "<line> views=N offered=M").
 #include <cstdio>
@@ -39,6 +41,43 @@ std::wstring FromUtf8(const std::string& bytes) {
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
     return out;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+BOOL CALLBACK AddControl(HWND control, LPARAM into) {
+    if (!IsWindowVisible(control)) return TRUE;
+    wchar_t kind[64] = L"";
+    GetClassNameW(control, kind, 64);
+    *reinterpret_cast<std::wstring*>(into) +=
+        L"\t" + std::to_wstring(GetDlgCtrlID(control)) + L":" + kind + L":" + WindowText(control);
+    return TRUE;
+}
+
+// A dialog window of this process by its caption, as its text and controls say it.
+std::string DescribeDialog(const std::wstring& caption) {
+    HWND dialog = FindWindowW(L"#32770", caption.c_str());
+    DWORD process = 0;
+    if (dialog) GetWindowThreadProcessId(dialog, &process);
+    if (!dialog || process != GetCurrentProcessId()) return "none";
+    std::wstring text = WindowText(dialog);
+    EnumChildWindows(dialog, AddControl, reinterpret_cast<LPARAM>(&text));
+    return ToUtf8(text);
 }
 
 void Answer(std::size_t line, const std::string& text) {
@@ -80,6 +119,12 @@ void Run(std::size_t line, const std::wstring& command) {
         std::snprintf(text, sizeof text, "work=%d,%d,%d,%d insets=%d,%d,%d,%d", work.left, work.top,
                       work.right, work.bottom, in.left, in.top, in.right, in.bottom);
         Answer(line, text);
+        if (external) external->Release();
+        return;
+    }
+    if (fields[0] == L"window" && fields.size() == 2 && fields[1].rfind(L"s:", 0) == 0) {
+        // Runs inside the question box's own loop, which dispatches this timer too.
+        Answer(line, DescribeDialog(fields[1].substr(2)));
         if (external) external->Release();
         return;
     }

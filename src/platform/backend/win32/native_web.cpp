@@ -3,6 +3,7 @@
 // and hands pages the host object, and that host object as an automation interface whose
 // calls go to the core as page calls.
 #include "platform/backend/win32/native_internal.h"
+#include "platform/backend/win32/web_host.h"
 // After <windows.h>:
 #include <exdispid.h>
 #include <shlwapi.h>
@@ -70,13 +71,6 @@ namespace {
 // While a page's call runs, hosts let go of are kept and released once it has returned.
 std::vector<WebHost*> g_deferred;
 int g_pageCallDepth = 0;
-
-struct PageCallScope {
-    PageCallScope() { ++g_pageCallDepth; }
-    ~PageCallScope() { --g_pageCallDepth; }
-    PageCallScope(const PageCallScope&) = delete;
-    PageCallScope& operator=(const PageCallScope&) = delete;
-};
 
 template <typename T>
 void SafeRelease(T*& p) {
@@ -168,14 +162,24 @@ class ExternalObject final : public IDispatch {
 
 }  // namespace
 
+PageCallScope::PageCallScope() {
+    ++g_pageCallDepth;
+}
+PageCallScope::~PageCallScope() {
+    --g_pageCallDepth;
+}
+
+namespace {
+
 // One web view: the control, the sites it talks to, and what it is asked to load.
-class WebHost final : public IOleClientSite,
-                      public IOleInPlaceSite,
-                      public IOleInPlaceFrame,
-                      public IDocHostUIHandler,
-                      public IDispatch {
+class ClassicWebHost final : public WebHost,
+                             public IOleClientSite,
+                             public IOleInPlaceSite,
+                             public IOleInPlaceFrame,
+                             public IDocHostUIHandler,
+                             public IDispatch {
   public:
-    WebHost(HWND container, CoreHandle view) : container_(container), view_(view) {}
+    ClassicWebHost(HWND container, CoreHandle view) : container_(container), view_(view) {}
 
     bool Create() {
         if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -200,7 +204,7 @@ class WebHost final : public IOleClientSite,
         return browser_ != nullptr;
     }
 
-    void Close() {
+    void Close() override {
         if (external_) {
             external_->Detach();
             SafeRelease(external_);
@@ -221,10 +225,11 @@ class WebHost final : public IOleClientSite,
         container_ = nullptr;
     }
 
-    HWND Container() const { return container_; }
+    HWND Container() const override { return container_; }
+    void Drop() override { Release(); }
     IWebBrowser2* Browser() const { return browser_; }
 
-    void Resize(int width, int height) {
+    void Resize(int width, int height) override {
         if (!ole_) return;
         IOleInPlaceObject* inplace = nullptr;
         if (SUCCEEDED(
@@ -235,7 +240,7 @@ class WebHost final : public IOleClientSite,
         }
     }
 
-    void Focus() {
+    void Focus() override {
         if (!ole_) return;
         RECT r;
         GetClientRect(container_, &r);
@@ -243,26 +248,28 @@ class WebHost final : public IOleClientSite,
                      container_, &r);
     }
 
-    bool TranslateKey(MSG* msg) { return active_ && active_->TranslateAccelerator(msg) == S_OK; }
+    bool TranslateKey(MSG* msg) override {
+        return active_ && active_->TranslateAccelerator(msg) == S_OK;
+    }
 
-    void Navigate(const std::wstring& url) {
+    void Navigate(const std::wstring& url) override {
         if (!browser_) return;
         pendingHtml_.clear();
         NavigateTo(url.empty() ? L"about:blank" : url);
     }
 
-    void LoadHtml(const std::string& html) {
+    void LoadHtml(const std::string& html) override {
         if (!browser_) return;
         // The text goes into the blank document once it is there (DocumentComplete).
         NavigateTo(L"about:blank");
         pendingHtml_ = html.empty() ? std::string(" ") : html;
     }
 
-    void SetSilent(bool silent) {
+    void SetSilent(bool silent) override {
         if (browser_) browser_->put_Silent(silent ? VARIANT_TRUE : VARIANT_FALSE);
     }
 
-    void OfferHostObject(bool offered) {
+    void OfferHostObject(bool offered) override {
         if (offered && !external_) external_ = new ExternalObject(view_);
         if (!offered && external_) {
             external_->Detach();
@@ -448,7 +455,7 @@ class WebHost final : public IOleClientSite,
     }
 
   private:
-    ~WebHost() = default;
+    ~ClassicWebHost() = default;
 
     void NavigateTo(const std::wstring& url) {
         BSTR address = SysAllocString(url.c_str());
@@ -503,8 +510,10 @@ class WebHost final : public IOleClientSite,
     std::string pendingHtml_;
 };
 
-WebHost* CreateWebHost(HWND container, CoreHandle view) {
-    auto* host = new WebHost(container, view);
+}  // namespace
+
+WebHost* CreateClassicWebHost(HWND container, CoreHandle view) {
+    auto* host = new ClassicWebHost(container, view);
     if (!host->Create()) {
         host->Close();
         host->Release();
@@ -554,7 +563,7 @@ bool ReleaseWebHost(WebHost* host) {
         return true;
     }
     host->Close();
-    host->Release();
+    host->Drop();
     return false;
 }
 
@@ -565,17 +574,18 @@ void ReleaseDeferredWebHosts() {
     for (WebHost* host : hosts) {
         HWND container = host->Container();
         host->Close();
-        host->Release();
+        host->Drop();
         if (container && IsWindow(container)) DestroyWindow(container);
     }
 }
 
 IDocHostUIHandler* WebHostUiHandler(WebHost* host) {
-    return host;
+    return dynamic_cast<ClassicWebHost*>(host->Engine());
 }
 
 IWebBrowser2* WebHostBrowser(WebHost* host) {
-    return host->Browser();
+    auto* classic = dynamic_cast<ClassicWebHost*>(host->Engine());
+    return classic ? classic->Browser() : nullptr;
 }
 
 }  // namespace w32

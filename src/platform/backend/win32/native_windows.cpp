@@ -244,19 +244,18 @@ void ReportMaximized(NativeWindow& n) {
 
 // Wine (8.0, X11) passes the window manager's view of a placement back as a system command
 // or a size change, also for the intermediate steps of a change of ours (leaving full screen:
-// restored, then maximised), and those may arrive after the change is complete. Within a short
-// time after our own change, a request for a state we passed through that contradicts the model
-// is such an echo and is not the user's. Windows sends none of these; this can go if Wine stops
-// echoing stale states.
-constexpr ULONGLONG kPlacementSettleMs = 700;
+// restored, then maximised), and those may arrive after the change is complete. Such a report
+// names a placement we asked for on the way (win::PlacementEchoes) and is not the user's.
+// Windows sends none of these; this can go if Wine stops echoing stale states.
+win::NativePlacement AsNative(Placement p) {
+    using Show = win::NativePlacement::Show;
+    return {p == Placement::Maximized   ? Show::Maximized
+            : p == Placement::Minimized ? Show::Minimized
+                                        : Show::Normal};
+}
 
-bool IsPlacementEcho(const NativeWindow& n, Placement requested) {
-    if (requested == n.state.placement) return false;
-    // Only a state we passed through ourselves just now: anything else is the user's.
-    const ULONGLONG now = GetTickCount64();
-    for (const auto& [placement, at] : n.applied)
-        if (placement == requested && now - at < kPlacementSettleMs) return true;
-    return false;
+bool IsPlacementEcho(NativeWindow& n, Placement reported) {
+    return n.echoes.IsEcho(AsNative(reported));
 }
 
 LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -286,7 +285,7 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                                          : Placement::Normal;
                 if ((wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED ||
                      wParam == SIZE_RESTORED) &&
-                    p != n->state.placement && !IsPlacementEcho(*n, p)) {
+                    !IsPlacementEcho(*n, p) && p != n->state.placement) {
                     n->state.placement = p;
                     Events().PlacementChanged(core, p);
                 }
@@ -657,12 +656,7 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
 
     const bool wasVisible = IsWindowVisible(hwnd) != FALSE;
     const RECT r = ToRect(want.rect);
-    if (want.placement != n->state.placement) {
-        const ULONGLONG now = GetTickCount64();
-        std::erase_if(n->applied,
-                      [now](const auto& a) { return now - a.second >= kPlacementSettleMs; });
-        n->applied.emplace_back(want.placement, now);
-    }
+    if (want.placement != n->state.placement) n->echoes.Requested(AsNative(want.placement));
     n->state = want;
     if (!want.visible) {
         if (wasVisible) ShowWindow(hwnd, SW_HIDE);

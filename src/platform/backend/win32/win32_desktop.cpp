@@ -2,9 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/backend/win32/web_engine_setting.h"
 #include "platform/win/api.h"
+#include "platform/win/hand_off.h"
 #include "platform/win/host_call.h"
+#include "platform/win/host_script.h"
+#include "platform/win/message_filter.h"
+#include "platform/win/page_rules.h"
 #include "platform/win/shell.h"
+#include "platform/win/text_encoding.h"
+#include "platform/win/view_style.h"
 #include "platform/win/window.h"
 
 namespace win32desk {
@@ -144,6 +151,7 @@ void Win32Desktop::Sync(HWND hwnd, const win::WindowProjection& view, unsigned f
 }
 
 void Win32Desktop::Unrealize(HWND hwnd) {
+    hostMethods_.erase(hwnd);
     w32::NativeDestroy(Core(hwnd));
 }
 
@@ -156,6 +164,12 @@ void Win32Desktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& pict
 }
 
 void Win32Desktop::DeliverKey(HWND hwnd, const MSG& msg) {
+    if (pageKey_ && hwnd == pageKey_->view && msg.message == pageKey_->message &&
+        msg.wParam == pageKey_->virtualKey) {
+        // The key being decided for its page: the engine hands it on itself.
+        pageKey_->letThrough = true;
+        return;
+    }
     w32::NativeDeliverKey(Core(hwnd), msg.message, msg.wParam, msg.lParam);
 }
 
@@ -178,9 +192,11 @@ void Win32Desktop::WebViewSetSilent(HWND view, bool silent) {
     w32::NativeSetSilent(Core(view), silent);
 }
 
-void Win32Desktop::WebViewSetHostObject(HWND view, const std::vector<win::ExternalMethod>&) {
-    // The control asks for names and calls by identifier: the dialog answers both (PageLookup,
-    // PageInvoke), so the list of methods is not kept here.
+void Win32Desktop::WebViewSetHostObject(HWND view,
+                                        const std::vector<win::ExternalMethod>& methods) {
+    // The classic control asks for names and calls by identifier: the dialog answers both
+    // (PageLookup, PageInvoke). WebView2 runs the page-side script, which needs the list.
+    hostMethods_[view] = methods;
     w32::NativeOfferHostObject(Core(view), true);
 }
 
@@ -291,6 +307,78 @@ w32::Status Win32Desktop::PageInvoke(w32::CoreHandle view, std::int32_t id,
     // A late call from an old page reaches nobody and is ignored.
     if (!win::CallHostObject(Hwnd(view), call)) return w32::kOk;
     return call.status;
+}
+
+w32::WebEngine Win32Desktop::WebEngineSetting() {
+    return ConfiguredWebEngine();
+}
+
+bool Win32Desktop::KeyForPage(w32::CoreHandle view, unsigned message, std::uintptr_t virtualKey,
+                              std::intptr_t lParam) {
+    const HWND target = Hwnd(view);
+    if (!IsWindow(target)) return true;
+    // The engine has the keyboard: the view is the focused core window.
+    if (GetFocus() != target) win::DesktopFocusChanged(target);
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = message;
+    msg.wParam = virtualKey;
+    msg.lParam = lParam;
+    PageKey key{target, message, virtualKey, false};
+    PageKey* outer = pageKey_;
+    pageKey_ = &key;
+    // The same pre-translation as keys through the queue, run now: the engine waits for it.
+    win::HandleMessageNow(msg);
+    pageKey_ = outer;
+    return key.letThrough;
+}
+
+std::string Win32Desktop::HostScript(w32::CoreHandle view, const std::string& secret,
+                                     const std::string& postFunction) {
+    auto it = hostMethods_.find(Hwnd(view));
+    if (it == hostMethods_.end() || secret.empty()) return {};
+    return win::HostObjectScript(it->second, secret, postFunction);
+}
+
+void Win32Desktop::PageMessage(w32::CoreHandle view, const std::wstring& json,
+                               const std::string& secret) {
+    // A late message from a page whose window is already gone has nobody to go to.
+    if (secret.empty() || !win::FindWindowRecord(Hwnd(view))) return;
+    std::wstring name;
+    std::vector<win::ScriptValue> args;
+    if (!win::ReadHostScriptMessage(win::ToUtf8(json), secret, name, args)) return;
+    win::HostCall call = win::MakeHostCall(std::move(name), args);
+    // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
+    win::CallHostObject(Hwnd(view), call);
+}
+
+std::string Win32Desktop::ViewStyleScript() {
+    // WebView2 has no user style sheets: a constructed sheet adopted before the page's own
+    // comes close (an important rule of the same weight, after the page's).
+    return std::string(
+               "(function () {\n"
+               "  try {\n"
+               "    var sheet = new CSSStyleSheet();\n"
+               "    sheet.replaceSync('") +
+           win::kViewUserStyle +
+           "');\n"
+           "    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);\n"
+           "  } catch (e) {}\n"
+           "})();";
+}
+
+void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download) {
+    win::HandOffAddress(address, playersClick, download);
+}
+
+bool Win32Desktop::MayAskForLogin(bool silentView, const std::wstring& requestAddress,
+                                  const std::wstring& topAddress) {
+    return win::MayAskForLogin(silentView, win::OriginOf(requestAddress),
+                               win::OriginOf(topAddress));
+}
+
+void Win32Desktop::PageFullScreen(w32::CoreHandle view, bool enter) {
+    win::RequestPageFullScreen(Hwnd(view), enter);
 }
 
 bool Win32Desktop::CoreWorkPending() {

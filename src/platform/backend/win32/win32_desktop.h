@@ -2,6 +2,8 @@
 // The Windows desktop, the core's half: it realises the core's windows through the native half
 // (native.h) and turns what the native half reports into core messages. It sees the core only;
 // <windows.h> stays on the other side.
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/backend/win32/native.h"
@@ -58,8 +60,30 @@ class Win32Desktop final : public win::Desktop, private w32::NativeEvents {
     w32::Status PageInvoke(w32::CoreHandle view, std::int32_t id,
                            const std::vector<w32::PageValue>& args) override;
     bool CoreWorkPending() override;
+    w32::WebEngine WebEngineSetting() override;
+    bool KeyForPage(w32::CoreHandle view, unsigned message, std::uintptr_t virtualKey,
+                    std::intptr_t lParam) override;
+    std::string HostScript(w32::CoreHandle view, const std::string& secret,
+                           const std::string& postFunction) override;
+    void PageMessage(w32::CoreHandle view, const std::wstring& json,
+                     const std::string& secret) override;
+    std::string ViewStyleScript() override;
+    void PageHandsOff(const std::wstring& address, bool playersClick, bool download) override;
+    bool MayAskForLogin(bool silentView, const std::wstring& requestAddress,
+                        const std::wstring& topAddress) override;
+    void PageFullScreen(w32::CoreHandle view, bool enter) override;
 
     bool started_ = false;
+    // A key being decided at once for a page (KeyForPage): whether the core handed it back.
+    struct PageKey {
+        HWND view = nullptr;
+        UINT message = 0;
+        WPARAM virtualKey = 0;
+        bool letThrough = false;
+    };
+    PageKey* pageKey_ = nullptr;
+    // The host object's methods of each view that offers one (for engines that run a script).
+    std::map<HWND, std::vector<win::ExternalMethod>> hostMethods_;
 };
 
 }  // namespace win32desk

@@ -1,0 +1,172 @@
+#include "platform/backend/win32/webview2/webview2_loader.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/backend/win32/webview2/webview2.h"
+// After <windows.h>:
+#include <shlobj.h>
+
+namespace w32::wv2 {
+namespace {
+
+using CreateEnvironmentFn =
+    HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using BrowserVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+using EnvironmentCompleted =
+    Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+             ICoreWebView2Environment*>;
+
+std::wstring ExecutableDirectory() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring full(path, n < MAX_PATH ? n : 0);
+    const auto slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                            nullptr, nullptr);
+    return out;
+}
+
+// Loaded once from beside the executable (never from the search path: a loader planted in the
+// working directory must not be picked up), and kept for the process.
+struct Loader {
+    HMODULE module = nullptr;
+    CreateEnvironmentFn create = nullptr;
+    BrowserVersionFn version = nullptr;
+};
+
+const Loader& TheLoader() {
+    static const Loader loader = [] {
+        Loader l;
+        const std::wstring path = ExecutableDirectory() + L"WebView2Loader.dll";
+        l.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!l.module) return l;
+        l.create = reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
+            GetProcAddress(l.module, "CreateCoreWebView2EnvironmentWithOptions")));
+        l.version = reinterpret_cast<BrowserVersionFn>(reinterpret_cast<void*>(
+            GetProcAddress(l.module, "GetAvailableCoreWebView2BrowserVersionString")));
+        return l;
+    }();
+    return loader;
+}
+
+// Website data (logins) in %LOCALAPPDATA%\Nebrisk\WebView2: never beside the executable, where
+// the runtime would put it by default and where Program Files is read-only. A folder that cannot
+// be made is said once; the runtime is then left to its own default and the session goes on.
+std::wstring UserDataFolder() {
+    static const std::wstring folder = [] {
+        PWSTR local = nullptr;
+        std::wstring out;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local)))
+            out = std::wstring(local) + L"\\Nebrisk\\WebView2";
+        CoTaskMemFree(local);
+        const int made = out.empty() ? ERROR_PATH_NOT_FOUND
+                                     : SHCreateDirectoryExW(nullptr, out.c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
+            std::fprintf(stderr,
+                         "nebrisk: cannot use %s for website data (error %d); logins may not "
+                         "be kept\n",
+                         out.empty() ? "%LOCALAPPDATA%\\Nebrisk\\WebView2" : Narrow(out).c_str(),
+                         made);
+            out.clear();
+        }
+        return out;
+    }();
+    return folder;
+}
+
+ICoreWebView2Environment* g_environment = nullptr;
+bool g_creating = false;
+std::vector<EnvironmentReady> g_waiting;
+
+void Deliver(HRESULT status, ICoreWebView2Environment* environment) {
+    g_creating = false;
+    if (SUCCEEDED(status) && environment) {
+        environment->AddRef();
+        g_environment = environment;
+    } else if (SUCCEEDED(status)) {
+        status = E_FAIL;
+    }
+    std::vector<EnvironmentReady> waiting;
+    waiting.swap(g_waiting);
+    for (EnvironmentReady& ready : waiting) ready(status, g_environment);
+}
+
+}  // namespace
+
+void RequestEnvironment(EnvironmentReady ready) {
+    if (g_environment) {
+        ready(S_OK, g_environment);
+        return;
+    }
+    g_waiting.push_back(std::move(ready));
+    if (g_creating) return;
+    const Loader& loader = TheLoader();
+    if (!loader.create) {
+        Deliver(E_NOINTERFACE, nullptr);
+        return;
+    }
+    g_creating = true;
+    const std::wstring folder = UserDataFolder();
+    auto* completed =
+        new EnvironmentCompleted([](HRESULT status, ICoreWebView2Environment* environment) {
+            Deliver(status, environment);
+            return S_OK;
+        });
+    const HRESULT started =
+        loader.create(nullptr, folder.empty() ? nullptr : folder.c_str(), nullptr, completed);
+    completed->Release();
+    // A call that failed at once never calls the handler.
+    if (FAILED(started) && g_creating) Deliver(started, nullptr);
+}
+
+void EnvironmentLost(ICoreWebView2Environment* environment) {
+    if (!environment || environment != g_environment) return;
+    g_environment->Release();
+    g_environment = nullptr;
+}
+
+}  // namespace w32::wv2
+
+namespace w32 {
+
+bool WebView2Available() {
+    static bool told = false;
+    const wv2::Loader& loader = wv2::TheLoader();
+    std::string why;
+    if (!loader.module) {
+        why = "no WebView2Loader.dll beside the executable";
+    } else if (!loader.create || !loader.version) {
+        why = "WebView2Loader.dll lacks its entry points";
+    } else {
+        LPWSTR version = nullptr;
+        const HRESULT found = loader.version(nullptr, &version);
+        const bool installed = SUCCEEDED(found) && version && *version;
+        CoTaskMemFree(version);
+        if (installed) return true;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(found));
+        why = std::string("no WebView2 runtime is installed (") + code + ")";
+    }
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "nebrisk: %s: pages use the classic browser control\n", why.c_str());
+        std::fflush(stderr);
+    }
+    return false;
+}
+
+}  // namespace w32

@@ -1,0 +1,709 @@
+// Test doubles of the WebView2 runtime, built as a WebView2Loader.dll of their own: the loader's
+// two entry points, and the environment, controller, view, settings and event arguments behind
+// them. Each rule a double simulates cites the documentation comment of the SDK it follows; the
+// SDK's WebView2.h is generated from its WebView2.idl and carries those comments there.
+#include <windows.h>
+// After <windows.h>:
+#include <WebView2.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_runtime.h"
+#include "webview2_stubs.h"
+
+namespace {
+
+using namespace wv2stub;
+
+template <typename T>
+void Hold(T* p) {
+    if (p) p->AddRef();
+}
+template <typename T>
+void Let(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+LPWSTR Copy(const std::wstring& s) {
+    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(wchar_t)));
+    if (out) wcscpy(out, s.c_str());
+    return out;
+}
+
+// Completions the engine owes, run by Runtime::Complete in order.
+std::deque<std::function<void()>> g_owed;
+
+class FakeSettings final : public ICoreWebView2SettingsStub {
+  public:
+    BOOL dialogs = TRUE, devTools = TRUE, statusBar = TRUE, messages = TRUE;
+    HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* v) override {
+        *v = dialogs;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL v) override {
+        dialogs = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override {
+        devTools = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override {
+        statusBar = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override {
+        messages = v;
+        return S_OK;
+    }
+};
+
+// Event handlers by kind, as add_* registered them.
+template <typename Handler>
+struct Handlers {
+    std::vector<Handler*> list;
+    HRESULT Add(Handler* h, EventRegistrationToken* token) {
+        Hold(h);
+        list.push_back(h);
+        if (token) token->value = static_cast<__int64>(list.size());
+        return S_OK;
+    }
+    template <typename... Args>
+    void Fire(Args... args) {
+        std::vector<Handler*> now = list;
+        for (Handler* h : now) h->Invoke(args...);
+    }
+    void Clear() {
+        for (Handler*& h : list) Let(h);
+        list.clear();
+    }
+};
+
+class FakeMessageArgs final : public ICoreWebView2WebMessageReceivedEventArgsStub {
+  public:
+    explicit FakeMessageArgs(std::wstring json) : json_(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+        *out = Copy(json_);
+        return S_OK;
+    }
+
+  private:
+    std::wstring json_;
+};
+
+class FakeFrame final : public ICoreWebView2Frame2Stub {
+  public:
+    Handlers<ICoreWebView2FrameWebMessageReceivedEventHandler> messages;
+    HRESULT STDMETHODCALLTYPE
+    add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* h,
+                           EventRegistrationToken* token) override {
+        return messages.Add(h, token);
+    }
+};
+
+class FakeFrameCreatedArgs final : public ICoreWebView2FrameCreatedEventArgsStub {
+  public:
+    explicit FakeFrameCreatedArgs(FakeFrame* frame) : frame_(frame) {}
+    HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** out) override {
+        Hold(frame_);
+        *out = frame_;
+        return S_OK;
+    }
+
+  private:
+    FakeFrame* frame_;
+};
+
+class FakeKeyArgs final : public ICoreWebView2AcceleratorKeyPressedEventArgsStub {
+  public:
+    explicit FakeKeyArgs(UINT key) : key_(key) {}
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+        *out = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+        *out = key_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override {
+        *out = 1;  // one press, no repeat
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+        handled = v;
+        return S_OK;
+    }
+
+  private:
+    UINT key_;
+};
+
+class FakeDialogArgs final : public ICoreWebView2ScriptDialogOpeningEventArgsStub {
+  public:
+    bool accepted = false;
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* out) override {
+        *out = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Accept() override {
+        accepted = true;
+        return S_OK;
+    }
+};
+
+class FakeNewWindowArgs final : public ICoreWebView2NewWindowRequestedEventArgsStub {
+  public:
+    FakeNewWindowArgs(std::wstring uri, bool click) : uri_(std::move(uri)), click_(click) {}
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        *out = click_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+        handled = v;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+    bool click_;
+};
+
+class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgsStub {
+  public:
+    FakeNavigationArgs(std::wstring uri, bool click) : uri_(std::move(uri)), click_(click) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        *out = click_ ? TRUE : FALSE;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+    bool click_;
+};
+
+class FakeDownload final : public ICoreWebView2DownloadOperationStub {
+  public:
+    explicit FakeDownload(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+};
+
+class FakeDownloadArgs final : public ICoreWebView2DownloadStartingEventArgsStub {
+  public:
+    explicit FakeDownloadArgs(std::wstring uri) : download_(new FakeDownload(std::move(uri))) {}
+    ~FakeDownloadArgs() override { Let(download_); }
+    BOOL cancel = FALSE;
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+        Hold(download_);
+        *out = download_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return S_OK; }
+
+  private:
+    FakeDownload* download_;
+};
+
+class FakeProcessFailedArgs final : public ICoreWebView2ProcessFailedEventArgsStub {
+  public:
+    explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+        *out = kind_;
+        return S_OK;
+    }
+
+  private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class FakeContentArgs final : public ICoreWebView2ContentLoadingEventArgsStub {};
+
+class FakeLoginArgs final : public ICoreWebView2BasicAuthenticationRequestedEventArgsStub {
+  public:
+    explicit FakeLoginArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    BOOL cancel = FALSE;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+};
+
+class FakeEnvironment;
+
+class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
+  public:
+    FakeView() { settings_ = new FakeSettings; }
+    ~FakeView() override { Let(settings_); }
+
+    // ---- ICoreWebView2 ----
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+        Hold(settings_);
+        *out = settings_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        if (closed_) return E_FAIL;
+        Load(uri);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        if (closed_) return E_FAIL;
+        Load(std::wstring(L"html:") + html);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        if (closed_ || lastLoaded_.empty()) return E_FAIL;
+        Load(lastLoaded_);
+        return S_OK;
+    }
+    // "This method runs asynchronously, and you must wait for the completion handler to finish
+    // before the injected script is ready to run." (AddScriptToExecuteOnDocumentCreated): the
+    // script is in place for loads only once its completion has run.
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+        const std::wstring id = std::to_wstring(++nextScript_);
+        const std::wstring text = script;
+        Hold(done);
+        AddRef();
+        g_owed.push_back([this, id, text, done] {
+            scripts_[id] = text;
+            if (done) {
+                done->Invoke(S_OK, id.c_str());
+                done->Release();
+            }
+            Release();
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
+        scripts_.erase(id);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler*) override {
+        // The host's way to leave an element's full screen.
+        if (std::wstring(script).find(L"exitFullscreen") != std::wstring::npos && fullScreen_)
+            SetFullScreen(false);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override {
+        *out = fullScreen_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return messages_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(
+        ICoreWebView2ScriptDialogOpeningEventHandler* h, EventRegistrationToken* t) override {
+        return dialogs_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return windows_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+        ICoreWebView2ContainsFullScreenElementChangedEventHandler* h,
+        EventRegistrationToken* t) override {
+        return fullScreens_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override {
+        return failures_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return starts_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                                 EventRegistrationToken* t) override {
+        return contents_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
+                                                   EventRegistrationToken* t) override {
+        return downloads_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
+                                     EventRegistrationToken* t) override {
+        return logins_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        *out = Copy(lastLoaded_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                               EventRegistrationToken* t) override {
+        return frames_.Add(h, t);
+    }
+
+    // "Close ... releases any associated event handlers" (ICoreWebView2Controller::Close).
+    void CloseView() {
+        closed_ = true;
+        messages_.Clear();
+        dialogs_.Clear();
+        windows_.Clear();
+        fullScreens_.Clear();
+        failures_.Clear();
+        starts_.Clear();
+        contents_.Clear();
+        downloads_.Clear();
+        frames_.Clear();
+        logins_.Clear();
+        for (FakeFrame*& f : frameObjects_) {
+            f->messages.Clear();
+            Let(f);
+        }
+        frameObjects_.clear();
+        keys.Clear();
+    }
+
+    // "Indicates that the browser process ended unexpectedly. The WebView automatically moves
+    // to the Closed state." (COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+    void BrowserExited() {
+        AddRef();
+        FakeProcessFailedArgs* args =
+            new FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+        auto handlers = failures_;
+        closed_ = true;
+        handlers.Fire(static_cast<ICoreWebView2*>(this), args);
+        args->Release();
+        CloseView();
+        Release();
+    }
+
+    // ---- wv2test::Page ----
+    const wchar_t* Shown() override { return shown_.c_str(); }
+    int Loads() override { return loads_; }
+    const wchar_t* ScriptsAtLoad() override { return scriptsAtLoad_.c_str(); }
+    bool DefaultDialogsAtLoad() override { return dialogsAtLoad_; }
+    bool DevToolsEnabled() override { return settings_->devTools != FALSE; }
+    bool StatusBarEnabled() override { return settings_->statusBar != FALSE; }
+    bool Visible() override { return visible; }
+    bool Closed() override { return closed_; }
+
+    // "When the frame calls postMessage, the object parameter is converted to a JSON string
+    // and is posted asynchronously to the host process" (ICoreWebView2Frame2::
+    // add_WebMessageReceived): a frame's message comes on the frame's own object.
+    void PostFromPage(const wchar_t* json, bool fromFrame) override {
+        auto* args = new FakeMessageArgs(json);
+        if (!fromFrame) {
+            messages_.Fire(static_cast<ICoreWebView2*>(this), args);
+        } else {
+            auto* frame = new FakeFrame;
+            frameObjects_.push_back(frame);
+            auto* created = new FakeFrameCreatedArgs(frame);
+            frames_.Fire(static_cast<ICoreWebView2*>(this), created);
+            created->Release();
+            frame->messages.Fire(static_cast<ICoreWebView2Frame*>(frame), args);
+        }
+        args->Release();
+    }
+    // "If the Handled property is set to TRUE then this prevents the WebView from performing
+    // the default action for this accelerator key." (AcceleratorKeyPressed's Handled)
+    bool PressKey(UINT virtualKey) override {
+        auto* args = new FakeKeyArgs(virtualKey);
+        keys.Fire(controller, args);
+        const bool handled = args->handled != FALSE;
+        args->Release();
+        // The engine's own F5 reloads the page shown.
+        if (!handled && virtualKey == VK_F5 && !lastLoaded_.empty()) Load(lastLoaded_);
+        return handled;
+    }
+    // "AreDefaultScriptDialogsEnabled is used when loading a new HTML document. If set to FALSE,
+    // WebView2 does not render the default JavaScript dialog box"; ScriptDialogOpening "only
+    // triggers if ... AreDefaultScriptDialogsEnabled ... is set to FALSE"; Accept: "the confirm
+    // and beforeunload function returns TRUE if Accept is run".
+    void Confirm(bool* engineShowedBox, bool* answer) override {
+        if (dialogsAtLoad_) {
+            *engineShowedBox = true;
+            *answer = true;  // the player's OK, say
+            return;
+        }
+        *engineShowedBox = false;
+        auto* args = new FakeDialogArgs;
+        dialogs_.Fire(static_cast<ICoreWebView2*>(this), args);
+        *answer = args->accepted;
+        args->Release();
+    }
+    // "If this is FALSE and no NewWindow is set, the WebView opens a popup window"
+    // (NewWindowRequested's Handled).
+    bool RequestNewWindow(const wchar_t* address, bool playersClick) override {
+        auto* args = new FakeNewWindowArgs(address, playersClick);
+        windows_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool opened = args->handled == FALSE;
+        args->Release();
+        return opened;
+    }
+    // A clicked link to a file is a navigation the player started (NavigationStarting with
+    // IsUserInitiated) that turns into a download. "If canceled, the download save dialog is
+    // not displayed" (DownloadStarting's Cancel): a download not cancelled is written.
+    bool StartDownload(const wchar_t* address, bool playersClick) override {
+        auto* start = new FakeNavigationArgs(address, playersClick);
+        starts_.Fire(static_cast<ICoreWebView2*>(this), start);
+        start->Release();
+        auto* args = new FakeDownloadArgs(address);
+        downloads_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool written = args->cancel == FALSE;
+        args->Release();
+        return written;
+    }
+    // "ContainsFullScreenElementChanged triggers when the ContainsFullScreenElement property
+    // changes."
+    void RequestFullScreen(bool enter) override {
+        if (enter != fullScreen_) SetFullScreen(enter);
+    }
+    bool InFullScreen() override { return fullScreen_; }
+    // "If the host sets the Cancel property to false but does not provide either UserName or
+    // Password properties on the Response property, then WebView2 will show the default
+    // authentication challenge dialog prompt to the user." (BasicAuthenticationRequested)
+    bool AskForLogin(const wchar_t* address) override {
+        auto* args = new FakeLoginArgs(address);
+        logins_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool shown = args->cancel == FALSE;
+        args->Release();
+        return shown;
+    }
+    // "A new render process is created automatically and navigated to an error page. You can
+    // use the Reload method to try to recover" (COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_
+    // EXITED).
+    void RendererExited() override {
+        shown_ = L"error page";
+        auto* args =
+            new FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+        failures_.Fire(static_cast<ICoreWebView2*>(this), args);
+        args->Release();
+    }
+
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
+    ICoreWebView2Controller* controller = nullptr;  // not held: the controller holds the view
+    bool visible = false;
+
+  private:
+    void Load(const std::wstring& what) {
+        auto* start = new FakeNavigationArgs(what, false);
+        starts_.Fire(static_cast<ICoreWebView2*>(this), start);
+        start->Release();
+        shown_ = what;
+        lastLoaded_ = what;
+        ++loads_;
+        scriptsAtLoad_.clear();
+        for (auto& [id, text] : scripts_) scriptsAtLoad_ += text + L"\n";
+        dialogsAtLoad_ = settings_->dialogs != FALSE;
+        auto* content = new FakeContentArgs;
+        contents_.Fire(static_cast<ICoreWebView2*>(this), content);
+        content->Release();
+    }
+    void SetFullScreen(bool on) {
+        fullScreen_ = on;
+        fullScreens_.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+    }
+
+    FakeSettings* settings_;
+    std::map<std::wstring, std::wstring> scripts_;
+    int nextScript_ = 0;
+    std::wstring shown_, lastLoaded_, scriptsAtLoad_;
+    bool dialogsAtLoad_ = true;
+    int loads_ = 0;
+    bool closed_ = false;
+    bool fullScreen_ = false;
+    std::vector<FakeFrame*> frameObjects_;
+    Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages_;
+    Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs_;
+    Handlers<ICoreWebView2NewWindowRequestedEventHandler> windows_;
+    Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreens_;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> failures_;
+    Handlers<ICoreWebView2NavigationStartingEventHandler> starts_;
+    Handlers<ICoreWebView2ContentLoadingEventHandler> contents_;
+    Handlers<ICoreWebView2DownloadStartingEventHandler> downloads_;
+    Handlers<ICoreWebView2FrameCreatedEventHandler> frames_;
+    Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> logins_;
+};
+
+class FakeController final : public ICoreWebView2ControllerStub {
+  public:
+    FakeController(HWND parent, FakeView* view) : parent_(parent), view_(view) {
+        view_->controller = this;
+    }
+    ~FakeController() override { Let(view_); }
+    HWND Parent() const { return parent_; }
+    FakeView* View() const { return view_; }
+
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+        if (view_->Closed()) return E_FAIL;
+        Hold(static_cast<ICoreWebView2*>(view_));
+        *out = view_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override {
+        view_->visible = v != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override {
+        *v = view_->visible;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* h, EventRegistrationToken* t) override {
+        return view_->keys.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        view_->CloseView();
+        return S_OK;
+    }
+
+  private:
+    HWND parent_;
+    FakeView* view_;
+};
+
+struct State {
+    bool installed = false;
+    HRESULT failEnvironment = S_OK;
+    HRESULT failController = S_OK;
+    int environments = 0;
+    std::vector<FakeController*> controllers;  // every one made, held
+    FakeEnvironment* environment = nullptr;    // the newest
+};
+State g;
+
+class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
+  public:
+    // "Asynchronously create a new WebView." (CreateCoreWebView2Controller): the controller
+    // arrives through the handler, later, from the message loop.
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
+        // "WebView creation fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE) if ..." and
+        // "When the app retries CreateCoreWebView2Controller upon failure, it is recommended
+        // that the app restarts from creating a new WebView2 Environment."
+        if (dead) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        const HRESULT fail = g.failController;
+        Hold(done);
+        g_owed.push_back([parent, done, fail] {
+            if (FAILED(fail)) {
+                done->Invoke(fail, nullptr);
+            } else {
+                auto* controller = new FakeController(parent, new FakeView);
+                g.controllers.push_back(controller);
+                done->Invoke(S_OK, controller);
+            }
+            done->Release();
+        });
+        return S_OK;
+    }
+    bool dead = false;
+};
+
+class TestRuntime final : public wv2test::Runtime {
+  public:
+    // The client keeps its environment for the process: the one it has is made unusable (as
+    // after a runtime update), so each test starts from a new one.
+    void Reset(bool installed) override {
+        g_owed.clear();
+        for (FakeController* c : g.controllers) c->Release();
+        g.controllers.clear();
+        FakeEnvironment* environment = g.environment;
+        if (environment) environment->dead = true;
+        g = State{};
+        g.environment = environment;
+        g.installed = installed;
+    }
+    void FailNextEnvironment(HRESULT status) override { g.failEnvironment = status; }
+    void FailControllers(HRESULT status) override { g.failController = status; }
+    int EnvironmentsMade() override { return g.environments; }
+    void Complete() override {
+        while (!g_owed.empty()) {
+            auto next = std::move(g_owed.front());
+            g_owed.pop_front();
+            next();
+        }
+    }
+    wv2test::Page* PageIn(HWND container) override {
+        for (auto it = g.controllers.rbegin(); it != g.controllers.rend(); ++it)
+            if ((*it)->Parent() == container && !(*it)->View()->Closed()) return (*it)->View();
+        return nullptr;
+    }
+    void ExitBrowserProcess() override {
+        if (!g.environment) return;
+        g.environment->dead = true;
+        std::vector<FakeController*> all = g.controllers;
+        for (FakeController* c : all)
+            if (!c->View()->Closed()) c->View()->BrowserExited();
+    }
+};
+TestRuntime g_runtime;
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) wv2test::Runtime* WebView2TestRuntime() {
+    return &g_runtime;
+}
+
+// The loader's "no runtime" answer is a failure status and no version.
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
+    *version = g.installed ? Copy(L"120.0.0.0 test double") : nullptr;
+    return g.installed ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+// "Creates an evergreen WebView2 Environment using the installed WebView2 Runtime version":
+// the environment arrives through the handler, later, from the message loop.
+__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+    if (!g.installed) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    const HRESULT fail = g.failEnvironment;
+    g.failEnvironment = S_OK;
+    Hold(done);
+    g_owed.push_back([done, fail] {
+        if (FAILED(fail)) {
+            done->Invoke(fail, nullptr);
+        } else {
+            if (g.environment) g.environment->Release();
+            g.environment = new FakeEnvironment;
+            ++g.environments;
+            done->Invoke(S_OK, g.environment);
+        }
+        done->Release();
+    });
+    return S_OK;
+}
+
+}  // extern "C"

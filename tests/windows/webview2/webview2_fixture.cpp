@@ -1,0 +1,100 @@
+#include "webview2_fixture.h"
+
+#include <memory>
+
+#include "game/vel_game_dlg.h"
+#include "launcher/page_bridge.h"
+#include "platform/afx/cdhtmldialog.h"
+#include "platform/backend/win32/win32_desktop.h"
+#include "platform/win/api.h"
+#include "platform/win/controls.h"
+#include "platform/win/message_filter.h"
+
+namespace {
+
+class LauncherDialog : public CDHtmlDialog {
+  public:
+    LauncherDialog() : CDHtmlDialog(150, 0, nullptr) { EnableAutomation(); }
+    BOOL IsExternalDispatchSafe() override { return TRUE; }
+    void outLink(const VARIANT& a, const VARIANT& b) {
+        calls.emplace_back(PageArgumentText(a), PageArgumentText(b));
+        ::DestroyWindow(m_hWnd);  // the hand-over: the launcher goes from inside the call
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> calls;
+    DECLARE_DISPATCH_MAP()
+};
+
+BEGIN_DISPATCH_MAP(LauncherDialog, CDHtmlDialog)
+DISP_FUNCTION_2VARIANTS(outLink, outLink)
+END_DISPATCH_MAP()
+
+struct State {
+    std::unique_ptr<win32desk::Win32Desktop> desktop;
+    std::unique_ptr<LauncherDialog> launcher;
+    std::unique_ptr<CVelGameDlg> game;
+    std::vector<std::pair<std::wstring, std::wstring>> calls;
+};
+State g_state;
+
+}  // namespace
+
+namespace wv2fixture {
+
+bool StartDesktop() {
+    g_state.desktop = std::make_unique<win32desk::Win32Desktop>();
+    // The pre-translation a running modal loop puts in force.
+    win::SetPreTranslator(&AfxPreTranslateMessage);
+    return g_state.desktop->Started();
+}
+
+void StopAll() {
+    g_state.game.reset();
+    g_state.launcher.reset();
+    g_state.desktop.reset();
+    g_state.calls.clear();
+    win::SetPreTranslator(nullptr);
+}
+
+Handle OpenLauncher(const std::wstring& page) {
+    g_state.launcher = std::make_unique<LauncherDialog>();
+    if (!g_state.launcher->Create(150, nullptr)) return 0;
+    // As the launcher does: silent, the host object, then its page.
+    WebView_SetSilent(g_state.launcher->m_hwndBrowser, TRUE);
+    g_state.launcher->SetExternalDispatch(g_state.launcher->GetIDispatch(TRUE));
+    g_state.launcher->ShowWindow(SW_SHOW);
+    g_state.launcher->Navigate(page.c_str(), 0, nullptr, nullptr, nullptr, 0);
+    return reinterpret_cast<Handle>(g_state.launcher->m_hwndBrowser);
+}
+
+Handle OpenGame(const std::wstring& url) {
+    g_state.game = std::make_unique<CVelGameDlg>(nullptr);
+    g_state.game->SetGameParams(url, L"test");
+    if (!g_state.game->Create(150, nullptr)) return 0;
+    return reinterpret_cast<Handle>(g_state.game->m_hwndBrowser);
+}
+
+void CloseLauncher() {
+    if (g_state.launcher && g_state.launcher->m_hWnd) ::DestroyWindow(g_state.launcher->m_hWnd);
+}
+
+bool LauncherOpen() {
+    return g_state.launcher && g_state.launcher->m_hWnd && IsWindow(g_state.launcher->m_hWnd);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> TakeCalls() {
+    if (!g_state.launcher) return {};
+    auto calls = std::move(g_state.launcher->calls);
+    g_state.launcher->calls.clear();
+    return calls;
+}
+
+bool GameFullScreen() {
+    return g_state.game && g_state.game->m_bFullScreen == 1 &&
+           (GetWindowLongW(g_state.game->m_hWnd, GWL_STYLE) & WS_POPUP);
+}
+
+bool GameShown() {
+    return g_state.game && IsWindowVisible(g_state.game->m_hWnd) && !IsIconic(g_state.game->m_hWnd);
+}
+
+}  // namespace wv2fixture

@@ -1,0 +1,31 @@
+#pragma once
+// The core's side of the WebView2 host tests, behind plain types (the test itself sees
+// <windows.h> and the native half): the Windows desktop, a launcher-like dialog and the real game
+// window, each with one web view.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wv2fixture {
+
+// A core window as a number; 0 is none.
+using Handle = std::uintptr_t;
+
+// Starts the Windows desktop. False when it cannot.
+bool StartDesktop();
+void StopAll();
+// A silent dialog whose view offers the launcher's host object: outLink(title, url) records the
+// call and, like the launcher's hand-over, closes the dialog from inside the call. Its view.
+Handle OpenLauncher(const std::wstring& page);
+// The game window (the real one) for `url`; its view.
+Handle OpenGame(const std::wstring& url);
+void CloseLauncher();
+bool LauncherOpen();
+std::vector<std::pair<std::wstring, std::wstring>> TakeCalls();
+
+// The game window as the player sees it.
+bool GameFullScreen();
+bool GameShown();  // visible and not minimised
+
+}  // namespace wv2fixture

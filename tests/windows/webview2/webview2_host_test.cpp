@@ -1,0 +1,351 @@
+// The WebView2 host in process under Wine, against test doubles of the runtime that the client
+// reaches the way it reaches the real one: WebView2Loader.dll beside the executable (here the
+// doubles' own), its entry points looked up with GetProcAddress. The tests fire the engine's
+// events through the doubles and check what the player would see.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/backend/win32/native_internal.h"
+#include "platform/backend/win32/web_host.h"
+#include "test_runtime.h"
+#include "webview2_fixture.h"
+
+namespace {
+
+const std::wstring kLauncherPage = L"http://launcher.test/embed/";
+const std::wstring kGamePage = L"http://s1.game.test/play";
+
+std::wstring ExecutableDirectory() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring full(path, n);
+    return full.substr(0, full.find_last_of(L"\\/") + 1);
+}
+
+wv2test::Runtime* TheRuntime() {
+    const std::wstring path = ExecutableDirectory() + L"WebView2Loader.dll";
+    HMODULE loader = LoadLibraryW(path.c_str());
+    auto get = reinterpret_cast<WebView2TestRuntimeFn>(
+        reinterpret_cast<void*>(GetProcAddress(loader, "WebView2TestRuntime")));
+    return get ? get() : nullptr;
+}
+
+// config.ini beside the executable, as an operator writes it.
+void WriteEngineSetting(const char* value) {
+    const std::wstring file = ExecutableDirectory() + L"config.ini";
+    if (!value) {
+        DeleteFileW(file.c_str());
+        return;
+    }
+    const std::string text = std::string("[tova]\r\nweb_engine=") + value + "\r\n";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+// The build machine's path of a test file, as the Wine process names it.
+std::wstring OnWine(const char* path) {
+    return L"Z:" + std::wstring(path, path + strlen(path));
+}
+
+std::wstring ReadOpened() {
+    const std::wstring file = OnWine(WV2_OPENED);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    char buffer[4096];
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    return std::wstring(buffer, buffer + got);
+}
+
+class WebView2Host : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runtime_ = TheRuntime();
+        ASSERT_NE(runtime_, nullptr) << "the doubles' loader is not beside the test program";
+        runtime_->Reset(true);
+        WriteEngineSetting(nullptr);
+        ASSERT_TRUE(wv2fixture::StartDesktop());
+    }
+    void TearDown() override {
+        wv2fixture::StopAll();
+        if (runtime_) runtime_->Reset(false);
+        WriteEngineSetting(nullptr);
+    }
+
+    static HWND Container(wv2fixture::Handle view) {
+        w32::NativeWindow* n = w32::FindNative(static_cast<w32::CoreHandle>(view));
+        return n ? n->hwnd : nullptr;
+    }
+    static w32::WebHost* Host(wv2fixture::Handle view) {
+        w32::NativeWindow* n = w32::FindNative(static_cast<w32::CoreHandle>(view));
+        return n ? n->web : nullptr;
+    }
+    wv2test::Page* PageOf(wv2fixture::Handle view) { return runtime_->PageIn(Container(view)); }
+
+    // Both windows up, their views made.
+    void OpenBoth() {
+        launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+        game_ = wv2fixture::OpenGame(kGamePage);
+        ASSERT_NE(launcher_, 0u);
+        ASSERT_NE(game_, 0u);
+        runtime_->Complete();
+        ASSERT_NE(PageOf(launcher_), nullptr);
+        ASSERT_NE(PageOf(game_), nullptr);
+    }
+
+    // The launcher page's secret, as its host script holds it.
+    std::wstring Secret() {
+        const std::wstring scripts = PageOf(launcher_)->ScriptsAtLoad();
+        const auto hex = [](wchar_t c) {
+            return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+        };
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            std::size_t j = i;
+            while (j < scripts.size() && hex(scripts[j])) ++j;
+            if (j - i >= 32) return scripts.substr(i, j - i);
+            i = j;
+        }
+        return {};
+    }
+    static std::wstring OutLink(const std::wstring& key, const std::wstring& title,
+                                const std::wstring& url) {
+        return L"{\"k\":\"" + key + L"\",\"name\":\"outLink\",\"args\":[{\"t\":\"s\",\"v\":\"" +
+               title + L"\"},{\"t\":\"s\",\"v\":\"" + url + L"\"}]}";
+    }
+
+    wv2test::Runtime* runtime_ = nullptr;
+    wv2fixture::Handle launcher_ = 0, game_ = 0;
+};
+
+TEST_F(WebView2Host, WithoutRuntimeOrWhenTheOperatorSaysClassicTheViewIsTheClassicControl) {
+    struct Case {
+        bool installed;
+        const char* setting;
+    } cases[] = {{false, nullptr}, {false, "webview2"}, {true, "classic"}, {true, "CLASSIC"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(no setting)");
+        runtime_->Reset(c.installed);
+        WriteEngineSetting(c.setting);
+        launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+        ASSERT_NE(launcher_, 0u);
+        runtime_->Complete();
+        EXPECT_NE(w32::WebHostUiHandler(Host(launcher_)), nullptr);
+        EXPECT_EQ(runtime_->EnvironmentsMade(), 0);
+        wv2fixture::CloseLauncher();
+    }
+}
+
+TEST_F(WebView2Host, RequestsBeforeTheControllerArriveAreAppliedInOrderWithTheScriptFirst) {
+    WriteEngineSetting("Auto");
+    launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+    game_ = wv2fixture::OpenGame(kGamePage);
+    // Creation is asynchronous: nothing is shown until the engine has answered.
+    EXPECT_EQ(PageOf(launcher_), nullptr);
+    runtime_->Complete();
+    wv2test::Page* launcher = PageOf(launcher_);
+    wv2test::Page* game = PageOf(game_);
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(game, nullptr);
+    // One environment (one browser process) for both views.
+    EXPECT_EQ(runtime_->EnvironmentsMade(), 1);
+    EXPECT_EQ(std::wstring(launcher->Shown()), kLauncherPage);
+    EXPECT_EQ(launcher->Loads(), 1);
+    // The host script was in place for the first load (its registration completes later than
+    // the navigation was asked for), silence too; the game view gets no host object.
+    EXPECT_NE(std::wstring(launcher->ScriptsAtLoad()).find(L"chrome.webview"), std::wstring::npos);
+    EXPECT_FALSE(Secret().empty());
+    EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
+    EXPECT_NE(std::wstring(launcher->ScriptsAtLoad()).find(L"window.print"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+    EXPECT_EQ(std::wstring(game->ScriptsAtLoad()).find(L"window.print"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(game->ScriptsAtLoad()).find(L"chrome.webview"), std::wstring::npos);
+    EXPECT_TRUE(game->DefaultDialogsAtLoad());
+    // Every view: the user style, no developer tools, no status bar; shown with its window.
+    for (wv2test::Page* page : {launcher, game}) {
+        EXPECT_NE(std::wstring(page->ScriptsAtLoad()).find(L"overflow:hidden!important"),
+                  std::wstring::npos);
+        EXPECT_FALSE(page->DevToolsEnabled());
+        EXPECT_FALSE(page->StatusBarEnabled());
+        EXPECT_TRUE(page->Visible());
+    }
+}
+
+TEST_F(WebView2Host, AViewGoneBeforeItsControllerArrivesReleasesIt) {
+    launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+    const HWND container = Container(launcher_);
+    wv2fixture::CloseLauncher();
+    runtime_->Complete();
+    EXPECT_EQ(runtime_->PageIn(container), nullptr) << "the late controller was not closed";
+}
+
+TEST_F(WebView2Host, AnEngineFailureHandsTheViewToTheClassicControlWithItsRequests) {
+    for (bool environmentFails : {true, false}) {
+        SCOPED_TRACE(environmentFails ? "environment" : "controller");
+        runtime_->Reset(true);
+        if (environmentFails)
+            runtime_->FailNextEnvironment(E_FAIL);
+        else
+            runtime_->FailControllers(E_OUTOFMEMORY);
+        launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+        runtime_->Complete();
+        EXPECT_EQ(PageOf(launcher_), nullptr);
+        // The classic control has the view, with the host object asked for before it came.
+        IDocHostUIHandler* ui = w32::WebHostUiHandler(Host(launcher_));
+        ASSERT_NE(ui, nullptr);
+        IDispatch* external = nullptr;
+        EXPECT_EQ(ui->GetExternal(&external), S_OK);
+        ASSERT_NE(external, nullptr);
+        external->Release();
+        wv2fixture::CloseLauncher();
+    }
+}
+
+TEST_F(WebView2Host, PageMessagesNeedTheSecretAndOutLinkHandsOver) {
+    OpenBoth();
+    wv2test::Page* launcher = PageOf(launcher_);
+    const std::wstring secret = Secret();
+    // Without the view's secret, or with another, a message is refused unread.
+    launcher->PostFromPage(OutLink(L"", L"S1", kGamePage).c_str(), false);
+    launcher->PostFromPage(OutLink(std::wstring(secret.size(), L'0'), L"S1", kGamePage).c_str(),
+                           false);
+    // The game view's page has no host object: nothing it posts reaches a dialog.
+    PageOf(game_)->PostFromPage(OutLink(secret, L"S1", kGamePage).c_str(), false);
+    EXPECT_TRUE(wv2fixture::TakeCalls().empty());
+    EXPECT_TRUE(wv2fixture::LauncherOpen());
+    // A frame the host script admitted posts on its own object; the call reaches the dialog,
+    // which hands over (closes its own window from inside the call).
+    launcher->PostFromPage(OutLink(secret, L"S1", kGamePage).c_str(), true);
+    const auto calls = wv2fixture::TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(std::wstring(L"S1"), kGamePage));
+    EXPECT_FALSE(wv2fixture::LauncherOpen());
+}
+
+TEST_F(WebView2Host, KeysAreDecidedByTheCoreWhileTheEngineWaits) {
+    OpenBoth();
+    wv2test::Page* game = PageOf(game_);
+    wv2test::Page* launcher = PageOf(launcher_);
+    // F5 in the game: its own reload to the start address, once, never the engine's.
+    const int loads = game->Loads();
+    EXPECT_TRUE(game->PressKey(VK_F5));
+    EXPECT_EQ(game->Loads(), loads + 1);
+    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+    // F11: the window's full screen; Esc leaves it and still reaches the page.
+    game->PressKey(VK_F11);
+    EXPECT_TRUE(wv2fixture::GameFullScreen());
+    EXPECT_FALSE(game->PressKey(VK_ESCAPE));
+    EXPECT_FALSE(wv2fixture::GameFullScreen());
+    // A key the core does not take goes to the page.
+    EXPECT_FALSE(game->PressKey('C'));
+    // The launcher has no F5 rule: the engine's own reload stays.
+    const int launcherLoads = launcher->Loads();
+    EXPECT_FALSE(launcher->PressKey(VK_F5));
+    EXPECT_EQ(launcher->Loads(), launcherLoads + 1);
+    // F12: the game goes to the tray (or the taskbar).
+    EXPECT_TRUE(game->PressKey(VK_F12));
+    EXPECT_FALSE(wv2fixture::GameShown());
+}
+
+TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher) {
+    OpenBoth();
+    wv2test::Page* game = PageOf(game_);
+    game->RequestFullScreen(true);
+    EXPECT_TRUE(wv2fixture::GameFullScreen());
+    game->RequestFullScreen(false);
+    EXPECT_FALSE(wv2fixture::GameFullScreen());
+    // The window leaving its full screen (F11 here) takes the page's element out too.
+    game->RequestFullScreen(true);
+    game->PressKey(VK_F11);
+    EXPECT_FALSE(wv2fixture::GameFullScreen());
+    EXPECT_FALSE(game->InFullScreen());
+    wv2test::Page* launcher = PageOf(launcher_);
+    launcher->RequestFullScreen(true);
+    EXPECT_FALSE(launcher->InFullScreen());
+}
+
+TEST_F(WebView2Host, TheLauncherAnswersScriptDialogsWithoutShowingThem) {
+    OpenBoth();
+    bool shown = true, answer = true;
+    PageOf(launcher_)->Confirm(&shown, &answer);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(answer);
+    PageOf(game_)->Confirm(&shown, &answer);
+    EXPECT_TRUE(shown) << "the game view shows the engine's own boxes";
+}
+
+TEST_F(WebView2Host, OnlyTheGamePageItselfMayAskForAPassword) {
+    OpenBoth();
+    EXPECT_FALSE(PageOf(launcher_)->AskForLogin(kLauncherPage.c_str())) << "the launcher is silent";
+    EXPECT_TRUE(PageOf(game_)->AskForLogin(L"http://s1.game.test/private/"));
+    EXPECT_FALSE(PageOf(game_)->AskForLogin(L"http://ads.test/frame"))
+        << "a frame of another site may not ask for the player's password";
+}
+
+TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
+    // The test prefix's default browser records what it is asked to open.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring recorder = OnWine(WV2_RECORDER).substr(2);  // Wine runs the Unix path
+    RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                   static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    DeleteFileW(OnWine(WV2_OPENED).c_str());
+
+    OpenBoth();
+    wv2test::Page* page = PageOf(game_);
+    EXPECT_FALSE(page->StartDownload(L"http://files.test/by-page.zip", false));
+    EXPECT_FALSE(page->RequestNewWindow(L"http://ads.test/popup", false));
+    EXPECT_FALSE(page->StartDownload(L"http://files.test/clicked.zip", true));
+    EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/thread", true));
+    // What the player clicked opens in the default browser; nothing the page did by itself.
+    std::wstring opened;
+    for (int i = 0; i < 100 && opened.find(L"forum.test") == std::wstring::npos; ++i) {
+        Sleep(100);
+        opened = ReadOpened();
+    }
+    EXPECT_NE(opened.find(L"http://files.test/clicked.zip"), std::wstring::npos) << opened;
+    EXPECT_NE(opened.find(L"https://forum.test/thread"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"by-page"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"popup"), std::wstring::npos) << opened;
+}
+
+TEST_F(WebView2Host, AFailedRendererIsReloadedOncePerNavigation) {
+    OpenBoth();
+    wv2test::Page* game = PageOf(game_);
+    game->RendererExited();
+    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+    game->RendererExited();
+    EXPECT_EQ(std::wstring(game->Shown()), L"error page") << "a page that keeps crashing loops";
+    // A new navigation (F5 in the game) earns one reload again.
+    game->PressKey(VK_F5);
+    game->RendererExited();
+    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+}
+
+TEST_F(WebView2Host, AfterTheBrowserProcessExitsEveryViewComesBackWithItsPage) {
+    OpenBoth();
+    runtime_->ExitBrowserProcess();
+    EXPECT_EQ(PageOf(launcher_), nullptr);
+    runtime_->Complete();
+    EXPECT_EQ(runtime_->EnvironmentsMade(), 2) << "one new environment for both views";
+    wv2test::Page* launcher = PageOf(launcher_);
+    wv2test::Page* game = PageOf(game_);
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(std::wstring(launcher->Shown()), kLauncherPage);
+    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+    EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
+    // The launcher's host object works in the new view.
+    launcher->PostFromPage(OutLink(Secret(), L"S2", kGamePage).c_str(), false);
+    EXPECT_EQ(wv2fixture::TakeCalls().size(), 1u);
+}
+
+}  // namespace
