@@ -55,6 +55,7 @@ w32::ToplevelState StateOf(const win::WindowProjection& view) {
         case win::Placement::Maximized:
         case win::Placement::FullScreen:
             s.placement = w32::Placement::Maximized;
+            s.fullScreen = view.placement == win::Placement::FullScreen;
             break;
     }
     s.visible = view.visible;
