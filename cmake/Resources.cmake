@@ -2,22 +2,22 @@
 # (id, type, bytes). The bytes are pulled in with the assembler's .incbin, so a copy of the
 # executable anywhere still has them and the build needs no code generator.
 set(NEBRISK_RESOURCES
-  # id  type   file
-  "106|HTML|resources/game_blank.html"
-  "137|PNG|resources/images/button_close_hot.png"
-  "138|PNG|resources/images/button_close.png"
-  "139|PNG|resources/images/button_home.png"
-  "140|PNG|resources/images/button_home_hot.png"
-  "141|PNG|resources/images/button_forum.png"
-  "142|PNG|resources/images/button_forum_hot.png"
-  "143|PNG|resources/images/button_recharge.png"
-  "144|PNG|resources/images/button_recharge_hot.png"
-  "145|PNG|resources/images/button_service.png"
-  "147|PNG|resources/images/button_service_hot.png"
-  "155|ICON|resources/images/nebrisk.ico"
-  "158|PNG|resources/images/launcher_background.png"
-  "159|PNG|resources/images/button_minimize.png"
-  "160|PNG|resources/images/button_minimize_hot.png")
+  # id (src/app/resource_ids.h)  type   file
+  "IDR_GAME_PAGE|HTML|resources/game_blank.html"
+  "IDB_CLOSE_HOT|PNG|resources/images/button_close_hot.png"
+  "IDB_CLOSE|PNG|resources/images/button_close.png"
+  "IDB_HOME|PNG|resources/images/button_home.png"
+  "IDB_HOME_HOT|PNG|resources/images/button_home_hot.png"
+  "IDB_FORUM|PNG|resources/images/button_forum.png"
+  "IDB_FORUM_HOT|PNG|resources/images/button_forum_hot.png"
+  "IDB_RECHARGE|PNG|resources/images/button_recharge.png"
+  "IDB_RECHARGE_HOT|PNG|resources/images/button_recharge_hot.png"
+  "IDB_SERVICE|PNG|resources/images/button_service.png"
+  "IDB_SERVICE_HOT|PNG|resources/images/button_service_hot.png"
+  "IDI_GAME|ICON|resources/images/nebrisk.ico"
+  "IDB_LAUNCHER_BACKGROUND|PNG|resources/images/launcher_background.png"
+  "IDB_MINIMIZE|PNG|resources/images/button_minimize.png"
+  "IDB_MINIMIZE_HOT|PNG|resources/images/button_minimize_hot.png")
 
 set(_asm "")
 set(_table "")
@@ -48,7 +48,7 @@ endif()
 file(WRITE ${NEBRISK_RESOURCE_ASM}.in "${_section}${_asm}${_trailer}")
 configure_file(${NEBRISK_RESOURCE_ASM}.in ${NEBRISK_RESOURCE_ASM} COPYONLY)
 file(WRITE ${NEBRISK_RESOURCE_TABLE}.in
-  "// Generated from cmake/Resources.cmake.\n#include \"platform/win/resource_table.h\"\n${_decl}\n"
+  "// Generated from cmake/Resources.cmake.\n#include \"app/resource_ids.h\"\n#include \"platform/win/resource_table.h\"\n${_decl}\n"
   "namespace win {\nconst EmbeddedResource kEmbeddedResources[] = {\n${_table}};\n"
   "const std::size_t kEmbeddedResourceCount = sizeof kEmbeddedResources / sizeof kEmbeddedResources[0];\n}\n")
 configure_file(${NEBRISK_RESOURCE_TABLE}.in ${NEBRISK_RESOURCE_TABLE} COPYONLY)

@@ -1,5 +1,6 @@
-// The executable's dialog templates: the launcher frame (102), the launcher's control layer
-// (103) and the game window (150).
+// The executable's dialog templates: the launcher frame, the launcher's control layer and the
+// game window.
+#include "app/resource_ids.h"
 #include "platform/afx/dialog_template.h"
 
 #include <map>
@@ -11,7 +12,7 @@ namespace {
 constexpr DWORD kMfcButton = WS_VISIBLE | WS_TABSTOP;
 
 const DialogTemplate kTemplates[] = {
-    {102,
+    {IDD_LAUNCHER_FRAME,
      WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX | DS_SETFONT | DS_FIXEDSYS,
      WS_EX_APPWINDOW,
      0,
@@ -22,7 +23,7 @@ const DialogTemplate kTemplates[] = {
      L"MS Shell Dlg",
      9,
      {}},
-    {103,
+    {IDD_LAUNCHER_CONTROLS,
      WS_POPUP | DS_SETFONT,
      0,
      0,
@@ -33,18 +34,18 @@ const DialogTemplate kTemplates[] = {
      L"MS Sans Serif",
      9,
      {
-         {104, L"Button", L"官方网站", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 7, 50, 14},
-         {1005, L"WebView", L"", WS_VISIBLE | WS_TABSTOP, 344, 130, 406, 200},
-         {1006, L"MfcButton", L"", kMfcButton, 344, 100, 73, 22},
-         {1004, L"MfcButton", L"", kMfcButton, 740, 71, 28, 25},
-         {1008, L"MfcButton", L"", kMfcButton, 417, 100, 73, 22},
-         {1009, L"MfcButton", L"", kMfcButton, 590, 100, 73, 22},
-         {1010, L"MfcButton", L"", kMfcButton, 664, 100, 73, 22},
-         {1012, L"MfcButton", L"", kMfcButton, 718, 78, 28, 17},
+         {IDC_DEFAULT, L"Button", L"官方网站", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 7, 50, 14},
+         {IDC_BROWSER, L"WebView", L"", WS_VISIBLE | WS_TABSTOP, 344, 130, 406, 200},
+         {IDC_HOME, L"MfcButton", L"", kMfcButton, 344, 100, 73, 22},
+         {IDC_CLOSE, L"MfcButton", L"", kMfcButton, 740, 71, 28, 25},
+         {IDC_RECHARGE, L"MfcButton", L"", kMfcButton, 417, 100, 73, 22},
+         {IDC_SERVICE, L"MfcButton", L"", kMfcButton, 590, 100, 73, 22},
+         {IDC_FORUM, L"MfcButton", L"", kMfcButton, 664, 100, 73, 22},
+         {IDC_MINIMIZE, L"MfcButton", L"", kMfcButton, 718, 78, 28, 17},
      }},
     // The style value as the template stores it: popup, caption, modal frame, centred,
     // shell font; hidden at creation.
-    {150, 0x80C008C8, WS_EX_APPWINDOW, 0, 0, 835, 415, L"Nebrisk", L"MS Shell Dlg", 8, {}},
+    {IDD_GAME, 0x80C008C8, WS_EX_APPWINDOW, 0, 0, 835, 415, L"Nebrisk", L"MS Shell Dlg", 8, {}},
 };
 
 std::map<UINT, const DialogTemplate*>& Overrides() {

@@ -14,12 +14,7 @@ ls "$build"/nebrisk_*.deb
 
 # The Windows client needs the cross toolchain, nsis and zip (the test command's set-up).
 "$root/scripts/setup-test.sh"
-windows="$root/build/package-windows"
-cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DNEBRISK_DESKTOP=ON -DNEBRISK_TESTS=OFF >/dev/null
-if ! cmake --build "$windows" --target help | grep -q '\.\.\. nebrisk$'; then
-  echo "package.sh: this tree has no Windows desktop yet, so no Windows packages" >&2
-  exit 0
-fi
+# The same Windows build folder as the test command's: nebrisk.exe carries no test support.
+windows="$("$root/scripts/configure-windows.sh")"
 cmake --build "$windows" -j"$(nproc)" --target nebrisk
 "$root/scripts/package-windows.sh" "$windows" "$build"

@@ -8,9 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 
 echo "== Windows cross-build (mingw-w64)"
-build="$root/build/windows"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DNEBRISK_DESKTOP=ON -DNEBRISK_TESTS=ON >/dev/null
+build="$("$root/scripts/configure-windows.sh")"
 cmake --build "$build" -j"$jobs"
 
 echo "== Windows tests under Wine (fresh prefix)"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/resource_ids.h"
 #include "game/vel_game_dlg.h"
 #include "launcher/vel_translucent_dlg.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -23,7 +24,8 @@ BOOL CTranslucentApp::InitInstance() {
     AfxEnableControlContainer(nullptr);
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
-    auto frame = std::make_unique<CVelTranslucentDlg>(158, L"PNG", nullptr, nullptr);
+    auto frame =
+        std::make_unique<CVelTranslucentDlg>(IDB_LAUNCHER_BACKGROUND, L"PNG", nullptr, nullptr);
     m_pMainWnd = frame.get();
     // Every later window is handed over to and run by this one chain, one at a time.
     RunModalChain(std::move(frame));
@@ -47,7 +49,8 @@ void CTranslucentApp::OpenGameWindow(CString url, CString title) {
 void CTranslucentApp::ReturnToLauncher() {
     PostMessageW(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
     m_pMainWnd->Detach();
-    auto frame = std::make_unique<CVelTranslucentDlg>(158, L"PNG", nullptr, nullptr);
+    auto frame =
+        std::make_unique<CVelTranslucentDlg>(IDB_LAUNCHER_BACKGROUND, L"PNG", nullptr, nullptr);
     m_pMainWnd = frame.get();
     HandOver(std::move(frame));
 }

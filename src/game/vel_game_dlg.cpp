@@ -1,17 +1,19 @@
 #include "game/vel_game_dlg.h"
 
+#include "app/resource_ids.h"
 #include "app/translucent_app.h"
 #include "game/caption_title.h"
 
 NOTIFYICONDATAW g_trayIconData;
 
 namespace {
-constexpr UINT kTrayIconId = 155;
+// The tray icon carries the id of the icon it shows.
+constexpr UINT kTrayIconId = IDI_GAME;
 constexpr UINT kTrayCallbackMessage = WM_USER + 1;
 
 }  // namespace
 
-CVelGameDlg::CVelGameDlg(CWnd* pParent) : CDHtmlDialog(150, 106, pParent) {}
+CVelGameDlg::CVelGameDlg(CWnd* pParent) : CDHtmlDialog(IDD_GAME, IDR_GAME_PAGE, pParent) {}
 
 CVelGameDlg::~CVelGameDlg() = default;
 
@@ -39,10 +41,10 @@ BOOL CVelGameDlg::OnInitDialog() {
     g_trayIconData.uID = kTrayIconId;
     g_trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     g_trayIconData.uCallbackMessage = kTrayCallbackMessage;
-    g_trayIconData.hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kTrayIconId));
+    g_trayIconData.hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_GAME));
     Shell_NotifyIconW(NIM_ADD, &g_trayIconData);
 
-    m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kTrayIconId));
+    m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_GAME));
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 

@@ -1,6 +1,7 @@
 #include "launcher/vel_standard_dlg.h"
 
 #include "app/config.h"
+#include "app/resource_ids.h"
 #include "launcher/address_rules.h"
 #include "platform/afx/cwinapp.h"
 #include "platform/afx/log_line.h"
@@ -16,12 +17,12 @@ struct ButtonPlacement {
 };
 
 const ButtonPlacement kButtons[] = {
-    {&CVelStandardDlg::m_btnHome, 139, 140, 602, 197, 128, 44},
-    {&CVelStandardDlg::m_btnRecharge, 143, 144, 730, 197, 128, 44},
-    {&CVelStandardDlg::m_btnService, 145, 147, 1032, 197, 128, 44},
-    {&CVelStandardDlg::m_btnForum, 141, 142, 1162, 197, 128, 44},
-    {&CVelStandardDlg::m_btnMinimize, 159, 160, 1258, 153, 49, 33},
-    {&CVelStandardDlg::m_btnClose, 138, 137, 1295, 142, 49, 49},
+    {&CVelStandardDlg::m_btnHome, IDB_HOME, IDB_HOME_HOT, 602, 197, 128, 44},
+    {&CVelStandardDlg::m_btnRecharge, IDB_RECHARGE, IDB_RECHARGE_HOT, 730, 197, 128, 44},
+    {&CVelStandardDlg::m_btnService, IDB_SERVICE, IDB_SERVICE_HOT, 1032, 197, 128, 44},
+    {&CVelStandardDlg::m_btnForum, IDB_FORUM, IDB_FORUM_HOT, 1162, 197, 128, 44},
+    {&CVelStandardDlg::m_btnMinimize, IDB_MINIMIZE, IDB_MINIMIZE_HOT, 1258, 153, 49, 33},
+    {&CVelStandardDlg::m_btnClose, IDB_CLOSE, IDB_CLOSE_HOT, 1295, 142, 49, 49},
 };
 
 void OpenLink(const CString& key) {
@@ -40,22 +41,23 @@ void OpenLink(const CString& key) {
 
 }  // namespace
 
-CVelStandardDlg::CVelStandardDlg(CWnd* pParent) : CStandardDialog(103, RGB(0, 255, 0), pParent) {
+CVelStandardDlg::CVelStandardDlg(CWnd* pParent)
+    : CStandardDialog(IDD_LAUNCHER_CONTROLS, RGB(0, 255, 0), pParent) {
     EnableAutomation();
 }
 
 CVelStandardDlg::~CVelStandardDlg() = default;
 
 BEGIN_MESSAGE_MAP(CVelStandardDlg, CStandardDialog)
-ON_BN_CLICKED(104, OnClickDefault)
-ON_BN_CLICKED(1006, OnClickHome)
-ON_BN_CLICKED(1004, OnClickClose)
-ON_BN_CLICKED(1008, OnClickRecharge)
-ON_BN_CLICKED(1009, OnClickService)
-ON_BN_CLICKED(1010, OnClickForum)
+ON_BN_CLICKED(IDC_DEFAULT, OnClickDefault)
+ON_BN_CLICKED(IDC_HOME, OnClickHome)
+ON_BN_CLICKED(IDC_CLOSE, OnClickClose)
+ON_BN_CLICKED(IDC_RECHARGE, OnClickRecharge)
+ON_BN_CLICKED(IDC_SERVICE, OnClickService)
+ON_BN_CLICKED(IDC_FORUM, OnClickForum)
 ON_WM_DESTROY()
 ON_WM_CLOSE()
-ON_BN_CLICKED(1012, OnClickMinimize)
+ON_BN_CLICKED(IDC_MINIMIZE, OnClickMinimize)
 END_MESSAGE_MAP()
 
 BEGIN_DISPATCH_MAP(CVelStandardDlg, CStandardDialog)
@@ -64,14 +66,14 @@ END_DISPATCH_MAP()
 
 void CVelStandardDlg::DoDataExchange(CDataExchange* pDX) {
     CStandardDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, 104, m_btnDefault);
-    DDX_Control(pDX, 1005, m_browser);
-    DDX_Control(pDX, 1006, m_btnHome);
-    DDX_Control(pDX, 1004, m_btnClose);
-    DDX_Control(pDX, 1008, m_btnRecharge);
-    DDX_Control(pDX, 1009, m_btnService);
-    DDX_Control(pDX, 1010, m_btnForum);
-    DDX_Control(pDX, 1012, m_btnMinimize);
+    DDX_Control(pDX, IDC_DEFAULT, m_btnDefault);
+    DDX_Control(pDX, IDC_BROWSER, m_browser);
+    DDX_Control(pDX, IDC_HOME, m_btnHome);
+    DDX_Control(pDX, IDC_CLOSE, m_btnClose);
+    DDX_Control(pDX, IDC_RECHARGE, m_btnRecharge);
+    DDX_Control(pDX, IDC_SERVICE, m_btnService);
+    DDX_Control(pDX, IDC_FORUM, m_btnForum);
+    DDX_Control(pDX, IDC_MINIMIZE, m_btnMinimize);
 }
 
 BOOL CVelStandardDlg::OnInitDialog() {

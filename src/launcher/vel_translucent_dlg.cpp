@@ -1,10 +1,11 @@
 #include "launcher/vel_translucent_dlg.h"
 
+#include "app/resource_ids.h"
 #include "launcher/vel_standard_dlg.h"
 
 CVelTranslucentDlg::CVelTranslucentDlg(UINT imageId, LPCTSTR imageType, HINSTANCE imageModule,
                                        CWnd* pParent)
-    : CTranslucentDialog(102, imageId, imageType, imageModule, pParent) {}
+    : CTranslucentDialog(IDD_LAUNCHER_FRAME, imageId, imageType, imageModule, pParent) {}
 
 CVelTranslucentDlg::~CVelTranslucentDlg() = default;
 

@@ -81,12 +81,12 @@ inline std::vector<std::uint8_t> SolidPng(int w, int h, std::uint32_t argb) {
 // parked as minimised ("minimised <name>").
 class PlacementDesktop : public headless::HeadlessDesktop {
   public:
-    void Sync(HWND hwnd, unsigned flags) override {
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override {
         RECT r{};
         if ((flags & win::kSyncGeometry) && GetWindowRect(hwnd, &r)) geometry.emplace_back(hwnd, r);
         if ((flags & win::kSyncGeometry) && IsIconic(hwnd))
             log.push_back("minimised " + Name(hwnd));
-        HeadlessDesktop::Sync(hwnd, flags);
+        HeadlessDesktop::Sync(hwnd, view, flags);
     }
     std::vector<std::pair<HWND, RECT>> geometry;
 };

@@ -494,7 +494,7 @@ using namespace testing_support;
 // placement and its size, in order and without repeats.
 class StepDesktop : public PlacementDesktop {
   public:
-    void Sync(HWND hwnd, unsigned flags) override {
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override {
         if (hwnd == watched) {
             DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
             if (flags & win::kSyncStyle) {
@@ -512,7 +512,7 @@ class StepDesktop : public PlacementDesktop {
             if ((flags & win::kSyncGeometry) && GetWindowRect(hwnd, &r))
                 Add("size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()));
         }
-        PlacementDesktop::Sync(hwnd, flags);
+        PlacementDesktop::Sync(hwnd, view, flags);
     }
     void Add(const std::string& step) {
         if (steps.empty() || steps.back() != step) steps.push_back(step);

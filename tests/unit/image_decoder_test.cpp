@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/imaging/ico_decoder.h"
+#include "platform/imaging/pixel_image.h"
 #include "platform/imaging/png_decoder.h"
 #include "png_writer.h"
 
@@ -420,6 +421,43 @@ TEST(IcoDecode, RejectsBrokenInputAndLeavesOutputEmpty) {
     PixelImage img;
     for (size_t len = 0; len < good.size(); ++len) {
         ASSERT_FALSE(DecodeIco(good.data(), len, 4, img)) << "prefix of " << len << " bytes";
+    }
+}
+
+// ---- Pixel arithmetic ----
+
+TEST(PixelArithmetic, UnpremultiplyUndoesPremultiplyForEveryAlphaAndChannel) {
+    for (uint32_t a = 0; a <= 255; ++a) {
+        for (uint32_t c = 0; c <= 255; ++c) {
+            const uint32_t straight = (a << 24) | (c << 16) | (c << 8) | (255 - c);
+            const uint32_t premultiplied = imaging::PremultiplyArgb(straight);
+            const uint32_t back = imaging::UnpremultiplyArgb(premultiplied);
+            // The round trip is stable; transparent pixels carry no colour.
+            ASSERT_EQ(imaging::PremultiplyArgb(back), premultiplied) << a << " " << c;
+            if (a == 0) {
+                ASSERT_EQ(back, 0u);
+            }
+            if (a == 255) {
+                ASSERT_EQ(back, straight);
+            }
+        }
+    }
+}
+
+TEST(PixelArithmetic, BlendOverIsPremultipliedSourceOver) {
+    const uint32_t under = 0xFF204060;
+    struct Row {
+        const char* name;
+        uint32_t over, expected;
+    } rows[] = {
+        {"opaque covers", 0xFF112233, 0xFF112233},
+        {"transparent leaves", 0x00000000, under},
+        {"half lets half through", 0x80400000, 0xFF502030},
+        {"never above 255", 0x80FFFFFF, 0xFFFFFFFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(imaging::BlendOverArgb(row.over, under), row.expected);
     }
 }
 

@@ -9,16 +9,6 @@ namespace Gdiplus {
 namespace {
 int g_running = 0;
 
-// Premultiplied source-over of one pixel.
-std::uint32_t BlendOver(std::uint32_t s, std::uint32_t d) {
-    std::uint32_t inv = 255 - (s >> 24), out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::uint32_t c = ((s >> shift) & 255) + (((d >> shift) & 255) * inv + 127) / 255;
-        out |= (c > 255 ? 255 : c) << shift;
-    }
-    return out;
-}
-
 // The 1:1 case (every frame's background): the same result as the sampling loop in
 // DrawImage, without its per-pixel divisions, clipped once per row instead of per pixel.
 void DrawUnscaled(const imaging::PixelImage& src, win::DibSection& target, int dx, int dy) {
@@ -34,7 +24,7 @@ void DrawUnscaled(const imaging::PixelImage& src, win::DibSection& target, int d
             if (sa == 255 || (sa != 0 && out == 0))
                 out = s[x];
             else if (sa != 0)
-                out = BlendOver(s[x], out);
+                out = imaging::BlendOverArgb(s[x], out);
         }
     }
 }
@@ -127,7 +117,7 @@ Status Graphics::DrawImage(Image* image, const Rect& dest) {
             if (sa == 255)
                 *d = s;
             else if (sa != 0)
-                *d = BlendOver(s, *d);
+                *d = imaging::BlendOverArgb(s, *d);
         }
     }
     return status_ = Ok;

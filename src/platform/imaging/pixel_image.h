@@ -29,4 +29,37 @@ inline uint32_t PremultiplyArgb(uint32_t argb) {
            scale(argb & 0xFF);
 }
 
+// The straight-alpha colour of a premultiplied 0xAARRGGBB pixel (0 where it is transparent),
+// rounding to nearest.
+inline uint32_t UnpremultiplyArgb(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    if (a == 0) return 0;
+    auto straight = [a](uint32_t c) {
+        const uint32_t v = (c * 255 + a / 2) / a;
+        return v > 255 ? 255 : v;
+    };
+    return (a << 24) | (straight((argb >> 16) & 0xFF) << 16) | (straight((argb >> 8) & 0xFF) << 8) |
+           straight(argb & 0xFF);
+}
+
+// Premultiplied source-over: `over` drawn on `under`.
+inline uint32_t BlendOverArgb(uint32_t over, uint32_t under) {
+    const uint32_t k = 255 - (over >> 24);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t c = ((over >> shift) & 0xFF) + (((under >> shift) & 0xFF) * k + 127) / 255;
+        out |= (c > 255 ? 255 : c) << shift;
+    }
+    return out;
+}
+
+// The straight-alpha pixels of a whole picture, for consumers that take those (icons).
+inline std::vector<uint32_t> Unpremultiplied(const PixelImage& image) {
+    std::vector<uint32_t> out;
+    out.reserve(image.pixels.size());
+    for (uint32_t p : image.pixels) out.push_back(UnpremultiplyArgb(p));
+    return out;
+}
+
 }  // namespace imaging

@@ -20,4 +20,10 @@ Desktop& CurrentDesktop() {
     return *g_desktop;
 }
 
+void SyncDesktop(HWND hwnd, unsigned flags) {
+    const WindowProjection view = ProjectWindow(hwnd);
+    // A handle that names no window any more has nothing to show.
+    if (view.toplevel) CurrentDesktop().Sync(hwnd, view, flags);
+}
+
 }  // namespace win

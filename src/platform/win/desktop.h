@@ -4,21 +4,23 @@
 // for input. Input and the window manager's doings come back through the core's report
 // functions (window.h, shell.h, host_call.h) as core messages. A desktop decides nothing the core
 // decides: every rule (an empty address, which window is a web view, how a page's call is
-// answered) is applied before the desktop is asked.
+// answered, what a window's style and show state mean on screen) is applied before the desktop
+// is asked; for windows, the core hands over its projection (window_projection.h).
 #include <string>
 #include <vector>
 
 #include "platform/imaging/pixel_image.h"
 #include "platform/win/host_script.h"
 #include "platform/win/types.h"
+#include "platform/win/window_projection.h"
 
 namespace win {
 
 // What changed in the model since the desktop last saw the window.
 enum SyncFlags : unsigned {
     kSyncGeometry = 1u << 0,
-    kSyncVisibility = 1u << 1,  // visible flag or placement (normal/minimised/maximised)
-    kSyncStyle = 1u << 2,       // decorations follow the style bits
+    kSyncVisibility = 1u << 1,  // visibility or placement
+    kSyncStyle = 1u << 2,       // the frame (and with it maybe the placement: full screen)
     kSyncText = 1u << 3,
     kSyncIcon = 1u << 4,
     kSyncZOrder = 1u << 5,    // brought to the top
@@ -33,14 +35,14 @@ class Desktop {
     // Desktop geometry, in device pixels.
     virtual RECT ScreenRect() = 0;
     virtual RECT WorkArea() = 0;
-    // How far the frame the window manager draws reaches beyond the client area, for a style.
-    virtual RECT FrameInsets(DWORD style, DWORD exStyle) = 0;
+    // How far a frame the window manager draws reaches beyond the client area.
+    virtual RECT FrameInsets(const Decoration& decoration) = 0;
 
     // Native windows. Realize is called once a window exists in the model; Sync whenever the
-    // model changed; Unrealize when the window is destroyed. Sibling controls stack as
-    // ChildWindows (window.h) lists them: the first on top.
-    virtual void Realize(HWND hwnd) = 0;
-    virtual void Sync(HWND hwnd, unsigned flags) = 0;
+    // model changed, with what changed; Unrealize when the window is destroyed. Each hands over
+    // what the window looks like now. Controls stack as StackedControls lists them.
+    virtual void Realize(HWND hwnd, const WindowProjection& view) = 0;
+    virtual void Sync(HWND hwnd, const WindowProjection& view, unsigned flags) = 0;
     virtual void Unrealize(HWND hwnd) = 0;
 
     // The window manager's move loop, started from a pointer press.
@@ -89,5 +91,7 @@ class Desktop {
 void SetDesktop(Desktop* desktop);
 // The current desktop, for the core's own functions. Ends the process when none was set.
 Desktop& CurrentDesktop();
+// Tells the desktop what changed in a live window's model, with the window's projection.
+void SyncDesktop(HWND hwnd, unsigned flags);
 
 }  // namespace win

@@ -32,7 +32,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE, DWORD flags) {
     if (flags & LWA_COLORKEY) {
         w->colorKey = key;
         w->hasColorKey = true;
-        win::CurrentDesktop().Sync(hwnd, win::kSyncColorKey);
+        win::SyncDesktop(hwnd, win::kSyncColorKey);
     }
     return TRUE;
 }

@@ -6,10 +6,8 @@
 #include <fstream>
 #include <string>
 
-#ifdef _WIN32
 #include "platform/native/native.h"
 #include "platform/win/text_encoding.h"
-#endif
 
 namespace win {
 namespace {
@@ -45,9 +43,7 @@ void LogLine(std::string_view text) {
     // One write, so lines from elsewhere do not interleave with it.
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-#ifdef _WIN32
     native::DebugOutput(win::FromUtf8(line));
-#endif
     if (const std::filesystem::path file = RequestedLogFile(); !file.empty())
         AppendToFile(file, line);
 }

@@ -135,12 +135,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETTEXT:
             w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-            win::CurrentDesktop().Sync(hwnd, win::kSyncText);
+            win::SyncDesktop(hwnd, win::kSyncText);
             return TRUE;
         case WM_SETICON: {
             HICON old = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
             (wParam == ICON_BIG ? w->bigIcon : w->smallIcon) = reinterpret_cast<HICON>(lParam);
-            win::CurrentDesktop().Sync(hwnd, win::kSyncIcon);
+            win::SyncDesktop(hwnd, win::kSyncIcon);
             return reinterpret_cast<LRESULT>(old);
         }
         case WM_ERASEBKGND:

@@ -1,17 +1,9 @@
 #include "platform/win/private_profile.h"
 
-#ifdef _WIN32
-#include "platform/native/native.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <cwchar>
 
+#include "platform/win/system_path.h"
 #include "platform/win/text_encoding.h"
 
 namespace win {
@@ -138,61 +130,9 @@ class LineReader {
 
 // Whole-file read of a regular file, capped at kMaxProfileFileBytes. nullopt for anything that
 // can't be read completely.
-#ifdef _WIN32
-// Windows opens the UTF-16 path as it is: no detour through UTF-8 and the ANSI code page.
 std::optional<std::string> ReadProfileFile(const wchar_t* path) {
-    return native::ReadRegularFile(path, kMaxProfileFileBytes);
+    return native::ReadRegularFile(ToSystemPath(path), kMaxProfileFileBytes);
 }
-#else
-// O_NONBLOCK keeps a FIFO at that path from hanging the open.
-std::optional<std::string> ReadProfileFile(const wchar_t* widePath) {
-    const std::string path = ToUtf8(widePath);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<std::string> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<unsigned long long>(st.st_size) <= kMaxProfileFileBytes) {
-        std::string data;
-        data.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        bool ok = true;
-        // Keep reading past st_size: some files (e.g. under /proc) report 0 but have content.
-        for (;;) {
-            if (got == data.size()) {
-                if (data.size() > kMaxProfileFileBytes) {
-                    ok = false;
-                    break;
-                }
-                // A small probe past the reported size usually just confirms EOF; only files
-                // that keep going grow geometrically.
-                const std::size_t grow = got <= static_cast<std::size_t>(st.st_size) ? 4096 : got;
-                data.resize(std::min(kMaxProfileFileBytes + 1, got + grow));
-            }
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        if (ok && got <= kMaxProfileFileBytes) {
-            data.resize(got);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
-}
-#endif
 
 }  // namespace
 

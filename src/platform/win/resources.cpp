@@ -1,12 +1,5 @@
 #include "platform/win/resources.h"
 
-#ifdef _WIN32
-#include "platform/native/native.h"
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -18,6 +11,7 @@
 #include "platform/win/ascii_case.h"
 #include "platform/win/layered.h"
 #include "platform/win/resource_table.h"
+#include "platform/win/system_path.h"
 #include "platform/win/text_encoding.h"
 
 namespace win {
@@ -78,20 +72,10 @@ std::optional<unsigned> IdOf(LPCWSTR name) {
 // nobody has the resource loaded, they are given back and read from the file again if it is
 // loaded again. A decoded picture then does not keep its compressed bytes in memory as well.
 void ReleaseEmbeddedPages(const std::uint8_t* data, std::size_t size) {
-#ifndef _WIN32
     bool embedded = false;
     for (std::size_t i = 0; i < kEmbeddedResourceCount && !embedded; ++i)
         embedded = kEmbeddedResources[i].begin == data;
-    const long page = sysconf(_SC_PAGESIZE);
-    if (!embedded || page <= 0) return;
-    const auto mask = ~(static_cast<std::uintptr_t>(page) - 1);
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & mask;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size) & mask;
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-#else
-    (void)data;
-    (void)size;
-#endif
+    if (embedded) native::ReleaseFilePages(data, size);
 }
 
 }  // namespace
@@ -147,23 +131,8 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     if (win::State().pathOverride) {
         path = *win::State().pathOverride;
     } else {
-#ifdef _WIN32
-        path = native::ExecutablePath();
+        path = win::FromSystemPath(native::ExecutablePath());
         if (path.empty()) return 0;
-#else
-        // The executable's own path, links resolved, so config.ini is found beside the real file.
-        // Grown until the whole path fits: readlink cuts it silently.
-        std::vector<char> link(4096);
-        ssize_t n = 0;
-        for (;;) {
-            n = readlink("/proc/self/exe", link.data(), link.size());
-            if (n <= 0) return 0;
-            if (static_cast<std::size_t>(n) < link.size()) break;
-            if (link.size() >= (1u << 20)) return 0;
-            link.resize(link.size() * 2);
-        }
-        path = win::FromUtf8(std::string_view(link.data(), static_cast<std::size_t>(n)));
-#endif
     }
     // Truncated like the original: size - 1 characters and a terminator.
     DWORD copy = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);

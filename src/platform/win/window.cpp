@@ -31,7 +31,7 @@ bool IsTopLevel(const Window& w) {
 
 RECT Insets(const Window& w) {
     if (!IsTopLevel(w)) return RECT{};
-    return CurrentDesktop().FrameInsets(w.style, w.exStyle);
+    return CurrentDesktop().FrameInsets(DecorationOf(w.style, w.exStyle));
 }
 
 RECT ClientOf(const Window& w) {
@@ -69,7 +69,7 @@ void Place(HWND hwnd, const RECT& r) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return;
     w->rect = r;
-    CurrentDesktop().Sync(hwnd, kSyncGeometry | kSyncVisibility);
+    SyncDesktop(hwnd, kSyncGeometry | kSyncVisibility);
     NotifyMove(hwnd);
     NotifySize(hwnd);
 }
@@ -86,7 +86,7 @@ void HideOwnedForMinimize(HWND owner) {
         Window* o = FindWindowRecord(h);
         if (o && (o->style & WS_VISIBLE)) {
             o->hiddenByOwner = true;
-            CurrentDesktop().Sync(h, kSyncVisibility);
+            SyncDesktop(h, kSyncVisibility);
         }
     }
 }
@@ -99,7 +99,7 @@ void ShowOwnedAfterRestore(HWND owner) {
         if (o->style & WS_MINIMIZE)
             ShowWindow(h, SW_RESTORE);
         else
-            CurrentDesktop().Sync(h, kSyncVisibility);
+            SyncDesktop(h, kSyncVisibility);
     }
 }
 
@@ -208,7 +208,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     if (!FindWindowRecord(hwnd)) return nullptr;
-    win::CurrentDesktop().Realize(hwnd);
+    win::CurrentDesktop().Realize(hwnd, win::ProjectWindow(hwnd));
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
@@ -221,7 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
     w = FindWindowRecord(hwnd);
     if (w->style & WS_VISIBLE) {
         w->style &= ~WS_VISIBLE;
-        win::CurrentDesktop().Sync(hwnd, win::kSyncVisibility);
+        win::SyncDesktop(hwnd, win::kSyncVisibility);
     }
     if (win::Table().focus == hwnd) win::Table().focus = nullptr;
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
@@ -284,17 +284,16 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
     BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
-    auto& desktop = win::CurrentDesktop();
     switch (command) {
         case SW_HIDE:
             w->style &= ~WS_VISIBLE;
-            desktop.Sync(hwnd, win::kSyncVisibility);
+            win::SyncDesktop(hwnd, win::kSyncVisibility);
             if (win::Table().focus == hwnd) win::Table().focus = nullptr;
             break;
         case SW_SHOW:
         case SW_SHOWNOACTIVATE:
             w->style |= WS_VISIBLE;
-            desktop.Sync(hwnd, win::kSyncVisibility);
+            win::SyncDesktop(hwnd, win::kSyncVisibility);
             break;
         case SW_SHOWNORMAL:
         case SW_RESTORE: {
@@ -312,7 +311,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
                 w->style &= ~WS_MAXIMIZE;
                 win::Place(hwnd, w->restoreRect);
             } else {
-                desktop.Sync(hwnd, win::kSyncVisibility);
+                win::SyncDesktop(hwnd, win::kSyncVisibility);
             }
             break;
         }
@@ -337,13 +336,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
                 win::HideOwnedForMinimize(hwnd);
             } else {
                 w->style |= WS_VISIBLE;
-                desktop.Sync(hwnd, win::kSyncVisibility);
+                win::SyncDesktop(hwnd, win::kSyncVisibility);
             }
             break;
         }
         default:
             w->style |= WS_VISIBLE;
-            desktop.Sync(hwnd, win::kSyncVisibility);
+            win::SyncDesktop(hwnd, win::kSyncVisibility);
             break;
     }
     return wasVisible;
@@ -366,11 +365,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         r.bottom = r.top + std::max(0, cy);
     }
     target = r;
-    if (!(flags & SWP_NOZORDER)) win::CurrentDesktop().Sync(hwnd, win::kSyncZOrder);
+    if (!(flags & SWP_NOZORDER)) win::SyncDesktop(hwnd, win::kSyncZOrder);
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     if (!FindWindowRecord(hwnd)) return TRUE;
-    win::CurrentDesktop().Sync(
+    win::SyncDesktop(
         hwnd, win::kSyncGeometry | ((flags & SWP_FRAMECHANGED) ? unsigned{win::kSyncStyle} : 0u));
     if (!(flags & SWP_NOMOVE)) win::NotifyMove(hwnd);
     if (!(flags & SWP_NOSIZE)) win::NotifySize(hwnd);
@@ -383,7 +382,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 
 BOOL BringWindowToTop(HWND hwnd) {
     if (!FindWindowRecord(hwnd)) return FALSE;
-    win::CurrentDesktop().Sync(hwnd, win::kSyncZOrder);
+    win::SyncDesktop(hwnd, win::kSyncZOrder);
     return TRUE;
 }
 
@@ -430,10 +429,10 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
         // The show state stays what showing made it.
         constexpr DWORD kShowBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
         w->style = (w->style & kShowBits) | (v & ~kShowBits);
-        win::CurrentDesktop().Sync(hwnd, win::kSyncStyle);
+        win::SyncDesktop(hwnd, win::kSyncStyle);
     } else if (index == GWL_EXSTYLE) {
         w->exStyle = v;
-        win::CurrentDesktop().Sync(hwnd, win::kSyncStyle);
+        win::SyncDesktop(hwnd, win::kSyncStyle);
     }
     return old;
 }
@@ -477,7 +476,8 @@ BOOL UpdateWindow(HWND hwnd) {
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
     if (!rect) return FALSE;
-    RECT in = (style & WS_CHILD) ? RECT{} : win::CurrentDesktop().FrameInsets(style, 0);
+    RECT in = (style & WS_CHILD) ? RECT{}
+                                 : win::CurrentDesktop().FrameInsets(win::DecorationOf(style, 0));
     rect->left -= in.left;
     rect->top -= in.top;
     rect->right += in.right;
@@ -497,7 +497,7 @@ int GetSystemMetrics(int index) {
         case SM_CYFULLSCREEN: {
             // The client area of a maximised captioned window on the primary display.
             RECT work = desktop.WorkArea();
-            RECT in = desktop.FrameInsets(WS_OVERLAPPEDWINDOW, 0);
+            RECT in = desktop.FrameInsets(win::DecorationOf(WS_OVERLAPPEDWINDOW, 0));
             if (index == SM_CXFULLSCREEN) return work.Width();
             return work.Height() - (in.top - in.bottom);
         }

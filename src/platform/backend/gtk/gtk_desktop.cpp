@@ -20,8 +20,9 @@ namespace {
 
 GtkDesktop* g_instance = nullptr;
 
-bool HasCaption(DWORD style) {
-    return (style & WS_CAPTION) == WS_CAPTION;
+// The window manager draws a frame for captioned windows only.
+bool IsDecorated(const win::Decoration& decoration) {
+    return decoration.frame == win::Frame::Caption;
 }
 
 RECT RectOf(const GdkRectangle& r) {
@@ -87,8 +88,7 @@ struct Signals {
             g_instance->wm_.OnFrameExtents(*n);
         if (workaround::IsManagedStateChange(event)) {
             g_instance->RaiseOwnedWindows(n->hwnd);
-            if (win::Window* w = win::FindWindowRecord(n->hwnd); w && w->owner)
-                g_instance->RaiseOwnedWindows(w->owner);
+            if (n->owner) g_instance->RaiseOwnedWindows(n->owner);
         }
         return FALSE;
     }
@@ -124,8 +124,7 @@ struct Signals {
     }
 
     static void ControlShown(GtkWidget*, gpointer data) {
-        if (win::Window* w = win::FindWindowRecord(HandleOf(data)); w && g_instance)
-            g_instance->RestackControls(w->parent);
+        if (Native* n = Find(data)) g_instance->RestackControls(n->top);
     }
 
     static void PushButtonClicked(GtkButton*, gpointer data) {
@@ -174,21 +173,19 @@ RECT GtkDesktop::WorkArea() {
     return RectOf(r);
 }
 
-RECT GtkDesktop::FrameInsets(DWORD style, DWORD) {
-    // Only captioned windows are decorated by the window manager.
-    return HasCaption(style) && !(style & WS_CHILD) ? wm_.DecoratedInsets() : RECT{};
+RECT GtkDesktop::FrameInsets(const win::Decoration& decoration) {
+    return IsDecorated(decoration) ? wm_.DecoratedInsets() : RECT{};
 }
 
 // ---- Realising ----
 
-void GtkDesktop::Realize(HWND hwnd) {
-    win::Window* w = win::FindWindowRecord(hwnd);
-    if (!w || natives_.Find(hwnd)) return;
-    if (w->style & WS_CHILD)
-        RealizeChild(hwnd);
+void GtkDesktop::Realize(HWND hwnd, const win::WindowProjection& view) {
+    if (natives_.Find(hwnd)) return;
+    if (view.kind == Kind::Toplevel)
+        RealizeToplevel(hwnd, view);
     else
-        RealizeToplevel(hwnd);
-    Sync(hwnd, win::kSyncAll & ~unsigned{win::kSyncZOrder});
+        RealizeChild(hwnd, view);
+    Sync(hwnd, view, win::kSyncAll & ~unsigned{win::kSyncZOrder});
 }
 
 WebKitWebView* GtkDesktop::WebProcessRelative() {
@@ -200,11 +197,11 @@ WebKitWebView* GtkDesktop::WebProcessRelative() {
     return relative;
 }
 
-void GtkDesktop::RealizeToplevel(HWND hwnd) {
-    win::Window* w = win::FindWindowRecord(hwnd);
+void GtkDesktop::RealizeToplevel(HWND hwnd, const win::WindowProjection& view) {
     auto n = std::make_unique<Native>();
     n->hwnd = hwnd;
     n->kind = Kind::Toplevel;
+    n->owner = view.owner;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     n->widget = window;
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
@@ -213,12 +210,12 @@ void GtkDesktop::RealizeToplevel(HWND hwnd) {
     gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                       GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
-    n->decorated = HasCaption(w->style);
+    n->decorated = IsDecorated(view.decoration);
     gtk_window_set_decorated(GTK_WINDOW(window), n->decorated);
     n->fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(window), n->fixed);
     gtk_widget_show(n->fixed);
-    if (Native* owner = natives_.Find(w->owner); owner && owner->kind == Kind::Toplevel)
+    if (Native* owner = natives_.Find(view.owner); owner && owner->kind == Kind::Toplevel)
         MarkOwned(GTK_WINDOW(window), GTK_WINDOW(owner->widget));
     const gpointer data = HandleData(hwnd);
     g_signal_connect(window, "draw", G_CALLBACK(Signals::Draw), data);
@@ -233,41 +230,33 @@ void GtkDesktop::RealizeToplevel(HWND hwnd) {
     // Not _after: the core sees every key before the page does.
     g_signal_connect(window, "key-press-event", G_CALLBACK(Signals::Key), data);
     g_signal_connect(window, "key-release-event", G_CALLBACK(Signals::Key), data);
-    n->hasKey = w->hasColorKey;
-    n->key = w->colorKey;
+    n->hasKey = view.colorKey.has_value();
+    n->key = view.colorKey.value_or(0);
+    n->layered = view.layered;
     // Windows it owns may have been realised first (an overlay made while its owner is being
     // created): they stay above it from now on.
-    for (Native* on : natives_.Toplevels()) {
-        win::Window* ow = win::FindWindowRecord(on->hwnd);
-        if (ow && ow->owner == hwnd) MarkOwned(GTK_WINDOW(on->widget), GTK_WINDOW(window));
-    }
+    for (Native* on : natives_.Toplevels())
+        if (on->owner == hwnd) MarkOwned(GTK_WINDOW(on->widget), GTK_WINDOW(window));
     natives_.Add(std::move(n));
 }
 
-void GtkDesktop::RealizeChild(HWND hwnd) {
-    win::Window* w = win::FindWindowRecord(hwnd);
+void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
     auto n = std::make_unique<Native>();
     n->hwnd = hwnd;
-    HWND top = w->parent;
-    for (win::Window* p = win::FindWindowRecord(top); p && (p->style & WS_CHILD);
-         p = win::FindWindowRecord(top))
-        top = p->parent;
-    Native* topNative = natives_.Find(top);
-    n->top = top;
+    Native* topNative = natives_.Find(view.toplevel);
+    n->top = view.toplevel;
     if (topNative && topNative->kind == Kind::Toplevel) {
-        if (w->className == L"WebView") {
-            n->kind = Kind::WebView;
+        n->kind = view.kind;
+        if (n->kind == Kind::WebView) {
             n->widget = CreateWebView(hwnd, WebProcessRelative());
             // The blank page that started the web process has done its part.
             DropStartedWebProcessView();
-        } else if (w->className == L"MfcButton") {
-            n->kind = Kind::FaceButton;
+        } else if (n->kind == Kind::FaceButton) {
             n->face = std::make_unique<ButtonFace>();
             n->face->SetKey(KeyPixelOf(topNative->hasKey, topNative->key));
             n->widget = CreateFaceButton(hwnd);
-        } else if (w->className == L"Button") {
-            n->kind = Kind::PushButton;
-            n->widget = gtk_button_new_with_label(win::ToUtf8(w->text).c_str());
+        } else if (n->kind == Kind::PushButton) {
+            n->widget = gtk_button_new_with_label(win::ToUtf8(view.text).c_str());
             g_signal_connect(n->widget, "clicked", G_CALLBACK(Signals::PushButtonClicked),
                              HandleData(hwnd));
         }
@@ -288,9 +277,9 @@ void GtkDesktop::RealizeChild(HWND hwnd) {
         gtk_widget_grab_focus(widget);
 }
 
-void GtkDesktop::RestackControls(HWND parent) {
-    // Where controls overlap, the one the core made first is on top and takes the click.
-    const std::vector<HWND> order = win::ChildWindows(parent);
+void GtkDesktop::RestackControls(HWND top) {
+    // The core's stacking order, put back from the bottom up.
+    const std::vector<HWND> order = win::StackedControls(top);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Native* c = natives_.Find(*it);
         if (!c || !c->widget || !gtk_widget_get_realized(c->widget)) continue;
@@ -322,20 +311,20 @@ void GtkDesktop::Unrealize(HWND hwnd) {
 
 // ---- Following the model ----
 
-void GtkDesktop::Sync(HWND hwnd, unsigned flags) {
+void GtkDesktop::Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) {
     Native* n = natives_.Find(hwnd);
-    if (!n || !win::FindWindowRecord(hwnd)) return;
+    if (!n) return;
     if (n->kind == Kind::Toplevel)
-        SyncToplevel(*n, flags);
+        SyncToplevel(*n, view, flags);
     else
-        SyncChild(*n, flags);
+        SyncChild(*n, view, flags);
 }
 
-void GtkDesktop::SyncToplevel(Native& n, unsigned flags) {
-    win::Window* w = win::FindWindowRecord(n.hwnd);
+void GtkDesktop::SyncToplevel(Native& n, const win::WindowProjection& view, unsigned flags) {
     GtkWindow* window = GTK_WINDOW(n.widget);
+    n.layered = view.layered;
     if (flags & win::kSyncStyle) {
-        const bool decorated = HasCaption(w->style);
+        const bool decorated = IsDecorated(view.decoration);
         if (decorated != n.decorated) {
             n.decorated = decorated;
             gtk_window_set_decorated(window, decorated);
@@ -343,14 +332,14 @@ void GtkDesktop::SyncToplevel(Native& n, unsigned flags) {
             flags |= win::kSyncGeometry;
         }
     }
-    if (flags & win::kSyncText) gtk_window_set_title(window, win::ToUtf8(w->text).c_str());
-    if (flags & win::kSyncIcon) ApplyIcon(n);
-    if (flags & win::kSyncColorKey) surfaces_.ApplyColorKey(n);
+    if (flags & win::kSyncText) gtk_window_set_title(window, win::ToUtf8(view.text).c_str());
+    if (flags & win::kSyncIcon) ApplyIcon(n, view.icon);
+    if ((flags & win::kSyncColorKey) && view.colorKey) surfaces_.ApplyColorKey(n, *view.colorKey);
     if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle)) {
         // A window on screen gets the placement the model has once the core's steps are done
         // (leaving full screen is a move, a restore and a maximise): the window manager then
         // sees one change, not steps whose echoes look like the final one.
-        if (n.shown && IsWindowVisible(n.hwnd)) {
+        if (n.shown && view.visible) {
             if (!n.placementSource)
                 n.placementSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, ApplyPlacementSource,
                                                     HandleData(n.hwnd), nullptr);
@@ -365,7 +354,7 @@ gboolean GtkDesktop::ApplyPlacementSource(gpointer data) {
     if (!g_instance) return G_SOURCE_REMOVE;
     if (Native* n = g_instance->natives_.Find(HandleOf(data))) {
         n->placementSource = 0;
-        if (win::FindWindowRecord(n->hwnd)) g_instance->ApplyPlacement(*n);
+        if (IsWindow(n->hwnd)) g_instance->ApplyPlacement(*n);
     }
     return G_SOURCE_REMOVE;
 }
@@ -375,14 +364,14 @@ void GtkDesktop::ApplyPlacement(Native& n) {
         g_source_remove(n.placementSource);
         n.placementSource = 0;
     }
-    win::Window* w = win::FindWindowRecord(n.hwnd);
+    // The model as it is now: the placement may have waited for the core's steps to end.
+    const win::WindowProjection view = win::ProjectWindow(n.hwnd);
     GtkWindow* window = GTK_WINDOW(n.widget);
-    const bool iconic = (w->style & WS_MINIMIZE) != 0;
-    const bool zoomed = !iconic && (w->style & WS_MAXIMIZE);
-    // A maximised window without a caption is the full-screen mode: it covers the panels too.
-    const bool maximized = zoomed && HasCaption(w->style);
-    const bool fullscreen = zoomed && !HasCaption(w->style);
-    if (!iconic && !zoomed && !(w->rect == n.applied)) wm_.MoveResize(n, w->rect);
+    const bool iconic = view.placement == win::Placement::Minimized;
+    const bool maximized = view.placement == win::Placement::Maximized;
+    const bool fullscreen = view.placement == win::Placement::FullScreen;
+    if (view.placement == win::Placement::Normal && !(view.normalRect == n.applied))
+        wm_.MoveResize(n, view.normalRect);
     bool changed = false;
     // Leaving full screen, maximised or minimised passes through the normal placement on the
     // way to another one.
@@ -404,9 +393,16 @@ void GtkDesktop::ApplyPlacement(Native& n) {
         iconic ? gtk_window_iconify(window) : gtk_window_deiconify(window);
         changed = true;
     }
-    if (changed)
-        wm_.ExpectPlacement(n, iconic ? SW_MINIMIZE : zoomed ? SW_MAXIMIZE : SW_RESTORE, w->rect);
-    const bool visible = IsWindowVisible(n.hwnd) != FALSE;
+    if (changed) {
+        RECT now{};
+        GetWindowRect(n.hwnd, &now);
+        wm_.ExpectPlacement(n,
+                            iconic                                     ? SW_MINIMIZE
+                            : view.placement == win::Placement::Normal ? SW_RESTORE
+                                                                       : SW_MAXIMIZE,
+                            now);
+    }
+    const bool visible = view.visible;
     if (visible && !n.shown) {
         n.shown = true;
         gtk_widget_show(n.widget);
@@ -425,46 +421,32 @@ void GtkDesktop::RaiseOwnedWindows(HWND owner) {
     GdkWindow* ownerWindow =
         o && o->kind == Kind::Toplevel ? gtk_widget_get_window(o->widget) : nullptr;
     for (Native* on : natives_.Toplevels()) {
-        win::Window* ow = win::FindWindowRecord(on->hwnd);
-        if (on->shown && ow && ow->owner == owner)
+        if (on->shown && on->owner == owner)
             if (GdkWindow* gw = gtk_widget_get_window(on->widget))
                 workaround::RestateOwnership(gw, ownerWindow);
     }
 }
 
-void GtkDesktop::ApplyIcon(Native& n) {
-    win::Window* w = win::FindWindowRecord(n.hwnd);
-    const imaging::PixelImage* image = win::IconImage(w->bigIcon);
+void GtkDesktop::ApplyIcon(Native& n, const imaging::PixelImage* image) {
     GdkPixbuf* pb = nullptr;
     if (image && image->pixels.size() >= static_cast<size_t>(image->width) * image->height)
-        pb = PixbufFromArgb(image->width, image->height, Unpremultiplied(*image).data());
+        pb = PixbufFromArgb(image->width, image->height, imaging::Unpremultiplied(*image).data());
     gtk_window_set_icon(GTK_WINDOW(n.widget), pb);
     if (pb) g_object_unref(pb);
 }
 
-void GtkDesktop::SyncChild(Native& n, unsigned flags) {
-    win::Window* w = win::FindWindowRecord(n.hwnd);
+void GtkDesktop::SyncChild(Native& n, const win::WindowProjection& view, unsigned flags) {
     Native* top = natives_.Find(n.top);
     if (!n.widget || !top) return;
     if (flags & (win::kSyncGeometry | win::kSyncVisibility)) {
-        // Child rectangles are relative to the parent's client area; add any control parents.
-        POINT at{w->rect.left, w->rect.top};
-        for (win::Window* p = win::FindWindowRecord(w->parent); p && (p->style & WS_CHILD);
-             p = win::FindWindowRecord(p->parent)) {
-            at.x += p->rect.left;
-            at.y += p->rect.top;
-        }
-        gtk_fixed_move(GTK_FIXED(top->fixed), n.widget, at.x, at.y);
-        gtk_widget_set_size_request(n.widget, std::max<LONG>(1, w->rect.Width()),
-                                    std::max<LONG>(1, w->rect.Height()));
+        const RECT& r = view.rectInToplevel;
+        gtk_fixed_move(GTK_FIXED(top->fixed), n.widget, r.left, r.top);
+        gtk_widget_set_size_request(n.widget, std::max<LONG>(1, r.Width()),
+                                    std::max<LONG>(1, r.Height()));
     }
     if (flags & win::kSyncText && n.kind == Kind::PushButton)
-        gtk_button_set_label(GTK_BUTTON(n.widget), win::ToUtf8(w->text).c_str());
-    // A control follows its own visible bit; its toplevel's visibility hides it as a whole.
-    bool visible = (w->style & WS_VISIBLE) != 0;
-    for (win::Window* p = win::FindWindowRecord(w->parent); visible && p && (p->style & WS_CHILD);
-         p = win::FindWindowRecord(p->parent))
-        visible = (p->style & WS_VISIBLE) != 0;
+        gtk_button_set_label(GTK_BUTTON(n.widget), win::ToUtf8(view.text).c_str());
+    const bool visible = view.visible;
     if (visible != (gtk_widget_get_visible(n.widget) != FALSE))
         visible ? gtk_widget_show(n.widget) : gtk_widget_hide(n.widget);
     if (top->hasKey) surfaces_.ScheduleShape(*top);
@@ -475,10 +457,10 @@ void GtkDesktop::SyncChild(Native& n, unsigned flags) {
 void GtkDesktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
     Native* n = natives_.Find(hwnd);
     if (!n || n->kind != Kind::Toplevel || !surfaces_.SetPicture(*n, picture)) return;
-    win::Window* w = win::FindWindowRecord(hwnd);
     const RECT r{dst.x, dst.y, dst.x + picture.width, dst.y + picture.height};
     // Pushing a picture also places the window (the move comes back as a report).
-    if (w && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && !(r == n->applied)) wm_.MoveResize(*n, r);
+    if (win::ProjectWindow(hwnd).placement == win::Placement::Normal && !(r == n->applied))
+        wm_.MoveResize(*n, r);
     surfaces_.ApplyShape(*n);
     gtk_widget_queue_draw(n->widget);
 }
@@ -547,7 +529,7 @@ void GtkDesktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
             if (trayOwner_) win::TrayIconActivated(trayOwner_, trayId_);
         });
     }
-    tray_->Show(icon.width, icon.height, Unpremultiplied(icon), win::ToUtf8(tip));
+    tray_->Show(icon.width, icon.height, imaging::Unpremultiplied(icon), win::ToUtf8(tip));
 }
 
 void GtkDesktop::TrayRemove(HWND owner, UINT id) {

@@ -25,9 +25,9 @@ class GtkDesktop : public win::Desktop {
 
     RECT ScreenRect() override;
     RECT WorkArea() override;
-    RECT FrameInsets(DWORD style, DWORD exStyle) override;
-    void Realize(HWND hwnd) override;
-    void Sync(HWND hwnd, unsigned flags) override;
+    RECT FrameInsets(const win::Decoration& decoration) override;
+    void Realize(HWND hwnd, const win::WindowProjection& view) override;
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
     void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;
@@ -50,16 +50,16 @@ class GtkDesktop : public win::Desktop {
   private:
     friend struct Signals;
 
-    void RealizeToplevel(HWND hwnd);
-    void RealizeChild(HWND hwnd);
-    void SyncToplevel(Native& n, unsigned flags);
-    void SyncChild(Native& n, unsigned flags);
+    void RealizeToplevel(HWND hwnd, const win::WindowProjection& view);
+    void RealizeChild(HWND hwnd, const win::WindowProjection& view);
+    void SyncToplevel(Native& n, const win::WindowProjection& view, unsigned flags);
+    void SyncChild(Native& n, const win::WindowProjection& view, unsigned flags);
     void ApplyPlacement(Native& n);
     static gboolean ApplyPlacementSource(gpointer data);
     void RaiseOwnedWindows(HWND owner);
-    void ApplyIcon(Native& n);
+    void ApplyIcon(Native& n, const imaging::PixelImage* icon);
     WebKitWebView* WebProcessRelative();
-    void RestackControls(HWND parent);
+    void RestackControls(HWND top);
 
     NativeTable natives_;
     KeyBridge keys_{natives_};

@@ -2,8 +2,6 @@
 
 #include "platform/backend/gtk/pictures.h"
 #include "platform/backend/gtk/workarounds.h"
-#include "platform/win/constants.h"
-#include "platform/win/window.h"
 
 namespace gtkdesk {
 namespace {
@@ -54,11 +52,9 @@ bool LayeredSurfaces::SetPicture(Native& top, const imaging::PixelImage& picture
     return true;
 }
 
-void LayeredSurfaces::ApplyColorKey(Native& top) {
-    win::Window* w = win::FindWindowRecord(top.hwnd);
-    if (!w || !w->hasColorKey) return;
+void LayeredSurfaces::ApplyColorKey(Native& top, COLORREF key) {
     top.hasKey = true;
-    top.key = w->colorKey;
+    top.key = key;
     for (Native* c : natives_.ControlsOf(top.hwnd))
         if (c->face) {
             c->face->SetKey(KeyPixelOf(true, top.key));
@@ -69,13 +65,11 @@ void LayeredSurfaces::ApplyColorKey(Native& top) {
 }
 
 void LayeredSurfaces::Paint(Native& top, cairo_t* cr) {
-    win::Window* w = win::FindWindowRecord(top.hwnd);
-    if (!w) return;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (top.picture) {
         cairo_set_source_surface(cr, top.picture, 0, 0);
-    } else if (top.hasKey || (w->exStyle & WS_EX_LAYERED)) {
+    } else if (top.hasKey || top.layered) {
         // Key-coloured background (and a layered window with nothing pushed) is see-through.
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     } else {
@@ -100,12 +94,10 @@ gboolean LayeredSurfaces::ShapeSource(gpointer data) {
 }
 
 cairo_region_t* LayeredSurfaces::InputRegion(Native& top) {
-    win::Window* w = win::FindWindowRecord(top.hwnd);
-    if (!w) return nullptr;
     if (top.pictureArea) return cairo_region_copy(top.pictureArea);
     if (!top.hasKey) {
         // A layered window with nothing pushed yet shows nothing and takes no clicks.
-        return (w->exStyle & WS_EX_LAYERED) ? cairo_region_create() : nullptr;
+        return top.layered ? cairo_region_create() : nullptr;
     }
     // A keyed window takes clicks only where its controls are seen.
     cairo_region_t* region = cairo_region_create();

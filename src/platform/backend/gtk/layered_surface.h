@@ -19,7 +19,7 @@ class LayeredSurfaces {
     // The toplevel's new picture; false for an empty one (the old one stays).
     bool SetPicture(Native& top, const imaging::PixelImage& picture);
     // The toplevel's colour key from the model, passed on to its image buttons.
-    void ApplyColorKey(Native& top);
+    void ApplyColorKey(Native& top, COLORREF key);
     // Paints the toplevel's background: its picture, see-through, or the dialog colour.
     void Paint(Native& top, cairo_t* cr);
 

@@ -7,17 +7,20 @@
 #include "platform/backend/gtk/button_face.h"
 #include "platform/backend/gtk/gtk.h"
 #include "platform/win/placement_echoes.h"
+#include "platform/win/window_projection.h"
 
 namespace gtkdesk {
 
-enum class Kind { Toplevel, WebView, FaceButton, PushButton, Invisible };
+// What the core made of the window (Other: nothing of its own to show).
+using Kind = win::WindowKind;
 
 struct Native {
     HWND hwnd = nullptr;
-    Kind kind = Kind::Invisible;
+    Kind kind = Kind::Other;
     GtkWidget* widget = nullptr;
     GtkWidget* fixed = nullptr;  // a toplevel's container of controls
     HWND top = nullptr;          // a control's toplevel
+    HWND owner = nullptr;        // a toplevel's owner, which it stays above
 
     // Toplevels: what we last asked the window manager for, to tell its echoes of our own
     // requests from the user's changes (see WindowManagerSync).
@@ -34,6 +37,7 @@ struct Native {
     // not see-through.
     cairo_surface_t* picture = nullptr;
     cairo_region_t* pictureArea = nullptr;
+    bool layered = false;  // shows nothing of its own until a picture is pushed
     bool hasKey = false;
     COLORREF key = 0;
     guint shapeSource = 0;

@@ -126,22 +126,6 @@ void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int
     cairo_region_destroy(part);
 }
 
-std::vector<uint32_t> Unpremultiplied(const imaging::PixelImage& image) {
-    std::vector<uint32_t> out;
-    out.reserve(image.pixels.size());
-    for (uint32_t p : image.pixels) {
-        const uint32_t a = p >> 24;
-        if (a == 0 || a == 255) {
-            out.push_back(a == 0 ? 0 : p);
-            continue;
-        }
-        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-        out.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) |
-                      un(p & 0xFF));
-    }
-    return out;
-}
-
 GdkPixbuf* PixbufFromArgb(int width, int height, const uint32_t* straight) {
     if (width <= 0 || height <= 0 || !straight) return nullptr;
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);

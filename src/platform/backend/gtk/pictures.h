@@ -29,9 +29,6 @@ cairo_surface_t* ServerPicture(GdkWindow* window, const imaging::PixelImage& ima
 // The pixels of an ARGB32 surface that are not see-through (alpha > 0), offset by (dx, dy), added
 // to `region`. Rows with the same runs are merged, so a large picture gives few rectangles.
 void AddOpaqueArea(cairo_region_t* region, cairo_surface_t* surface, int dx, int dy);
-
-// Straight (not premultiplied) 0xAARRGGBB pixels, as icon consumers want them.
-std::vector<uint32_t> Unpremultiplied(const imaging::PixelImage& image);
 // A new pixbuf of `width` x `height` straight 0xAARRGGBB pixels (top-down rows, at least
 // width * height of them), or null for an empty or oversized picture. The caller owns it.
 GdkPixbuf* PixbufFromArgb(int width, int height, const uint32_t* straight);

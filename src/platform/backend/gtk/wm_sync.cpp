@@ -9,9 +9,17 @@
 namespace gtkdesk {
 namespace {
 
-int PlacementOf(DWORD style) {
-    if (style & WS_MINIMIZE) return SW_MINIMIZE;
-    if (style & WS_MAXIMIZE) return SW_MAXIMIZE;
+// The show command that reaches a placement of the model; full screen is a maximised window.
+int PlacementOf(win::Placement placement) {
+    switch (placement) {
+        case win::Placement::Minimized:
+            return SW_MINIMIZE;
+        case win::Placement::Maximized:
+        case win::Placement::FullScreen:
+            return SW_MAXIMIZE;
+        case win::Placement::Normal:
+            break;
+    }
     return SW_RESTORE;
 }
 
@@ -130,20 +138,20 @@ bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
 }
 
 void WindowManagerSync::Report(Native& n, GdkWindowState state) {
-    win::Window* w = win::FindWindowRecord(n.hwnd);
-    if (!w || (state & GDK_WINDOW_STATE_WITHDRAWN) || !IsWindowVisible(n.hwnd)) return;
+    const win::WindowProjection view = win::ProjectWindow(n.hwnd);
+    if (!view.visible || (state & GDK_WINDOW_STATE_WITHDRAWN)) return;
     const int show = PlacementOf(state);
     RECT rect{};
     if (show != SW_MINIMIZE && !FrameRect(n, &rect)) return;
     if (n.echoes.IsEcho(AsNative(show, rect))) return;
     const HWND hwnd = n.hwnd;
-    if (show != PlacementOf(w->style)) {
+    if (show != PlacementOf(view.placement)) {
         win::DesktopChangedPlacement(hwnd, show);
         return;
     }
     // Only a normal window's rectangle is the user's to change; a maximised one covers what
     // the core says.
-    if (show == SW_RESTORE && !(rect == w->rect)) {
+    if (show == SW_RESTORE && !(rect == view.normalRect)) {
         n.applied = rect;
         win::DesktopMovedWindow(hwnd, rect);
     }

@@ -41,23 +41,31 @@ int HeadlessDesktop::FindLog(const std::string& entry, int from) const {
     return -1;
 }
 
-RECT HeadlessDesktop::FrameInsets(DWORD style, DWORD) {
-    if ((style & WS_CAPTION) == WS_CAPTION) return captionInsets;
-    if (style & (WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) return borderInsets;
+RECT HeadlessDesktop::FrameInsets(const win::Decoration& decoration) {
+    switch (decoration.frame) {
+        case win::Frame::Caption:
+            return captionInsets;
+        case win::Frame::Border:
+            return borderInsets;
+        case win::Frame::None:
+            break;
+    }
     return RECT{};
 }
 
-void HeadlessDesktop::Realize(HWND hwnd) {
+void HeadlessDesktop::Realize(HWND hwnd, const win::WindowProjection& view) {
     NativeWindow& n = natives[hwnd];
     n.realized = true;
+    n.projection = view;
     if (win::Window* w = win::FindWindowRecord(hwnd)) n.className = w->className;
     log.push_back("realize " + Name(hwnd));
 }
 
-void HeadlessDesktop::Sync(HWND hwnd, unsigned flags) {
+void HeadlessDesktop::Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) {
     auto it = natives.find(hwnd);
     if (it == natives.end()) return;
     NativeWindow& n = it->second;
+    n.projection = view;
     if (flags & win::kSyncVisibility) {
         bool shown = IsWindowVisible(hwnd) != FALSE;
         if (shown != n.shown) log.push_back((shown ? "show " : "hide ") + Name(hwnd));

@@ -9,6 +9,7 @@
 
 #include "platform/win/desktop.h"
 #include "platform/win/host_call.h"
+#include "platform/win/window_projection.h"
 
 namespace headless {
 
@@ -16,6 +17,7 @@ struct NativeWindow {
     std::wstring className;
     bool realized = false;
     bool shown = false;  // as the desktop shows it: visible bit and not hidden by an owner
+    win::WindowProjection projection;  // what the core handed over last
     int raiseCount = 0;
     bool hasPicture = false;
     imaging::PixelImage picture;
@@ -100,9 +102,9 @@ class HeadlessDesktop : public win::Desktop {
     // Desktop
     RECT ScreenRect() override { return screen; }
     RECT WorkArea() override { return workArea; }
-    RECT FrameInsets(DWORD style, DWORD exStyle) override;
-    void Realize(HWND hwnd) override;
-    void Sync(HWND hwnd, unsigned flags) override;
+    RECT FrameInsets(const win::Decoration& decoration) override;
+    void Realize(HWND hwnd, const win::WindowProjection& view) override;
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
     void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;

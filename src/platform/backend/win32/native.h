@@ -40,11 +40,12 @@ enum class Placement { Normal, Minimized, Maximized };
 
 // What a top-level window should look like, from the core's model.
 struct ToplevelState {
-    std::uint32_t style = 0;  // window style bits, without the show state
+    std::uint32_t style = 0;  // the frame's style bits, as the core hands them
     std::uint32_t exStyle = 0;
     Box rect;  // the window rectangle for the normal placement
     Box maximizedRect;
     Placement placement = Placement::Normal;
+    bool fullScreen = false;  // maximised without a frame, over the whole monitor
     bool visible = false;
     std::wstring text;
 };

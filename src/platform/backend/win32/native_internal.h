@@ -62,6 +62,28 @@ struct NativeWindow {
 };
 
 NativeEvents& Events();
+// Every record, in handle order.
+std::vector<NativeWindow*> AllNatives();
+
+// Our own changes to native windows come back as window messages at once; while one runs (an
+// Applying lives), its echoes are not reported as the user's doing.
+class Applying {
+  public:
+    Applying();
+    ~Applying();
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+    static bool Active();
+};
+
+// The background of a window without a key: the dialog face colour.
+constexpr COLORREF kDialogFace = RGB(0xF0, 0xF0, 0xF0);
+
+// Image buttons (native_face_buttons.cpp): the face over what lies beneath, drawn when the
+// button's owner draws it; faces on or over a window are redrawn when its picture changes.
+void DrawFace(NativeWindow& button, HDC dc, const RECT& box);
+void InvalidateFacesOver(CoreHandle owner);
+LRESULT CALLBACK FaceButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 NativeWindow* FindNative(CoreHandle core);
 NativeWindow* FindNative(HWND hwnd);  // the record of exactly this window
 

@@ -1,10 +1,12 @@
-// Native windows for the core's model: top-level windows, controls, layered pictures, colour
-// keys, image buttons, and the pump that turns native input into core messages.
+// Native windows for the core's model: top-level windows and their placement, controls, icons.
+// Layered pictures and colour keys, image buttons, and keys with the pump sit beside it
+// (native_layered.cpp, native_face_buttons.cpp, native_keys.cpp).
 #include <algorithm>
-#include <array>
 #include <map>
 
 #include "platform/backend/win32/native_internal.h"
+#include "platform/backend/win32/workarounds.h"
+#include "platform/imaging/pixel_image.h"
 
 namespace w32 {
 namespace {
@@ -16,36 +18,20 @@ NativeEvents* g_events = nullptr;
 std::map<CoreHandle, std::unique_ptr<NativeWindow>> g_windows;
 std::map<HWND, CoreHandle> g_byHwnd;
 HCURSOR g_arrow = nullptr;
-HCURSOR g_hand = nullptr;
-// Our own changes to native windows come back as window messages at once; while one runs, its
-// echoes are not reported as the user's doing.
 int g_applying = 0;
-
-struct Applying {
-    Applying() { ++g_applying; }
-    ~Applying() { --g_applying; }
-    Applying(const Applying&) = delete;
-    Applying& operator=(const Applying&) = delete;
-};
-
-// Key messages handed to the core carry the serial of the native message kept here, so the
-// core can give a key it let through back to its native target whole.
-std::array<MSG, 256> g_keys{};
-unsigned g_nextKey = 0;
 
 constexpr DWORD kShowBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
 // Posted to a window once it is maximised, to tell the core where the system put it.
 constexpr UINT kReportMaximizedMessage = WM_APP + 2;
-constexpr COLORREF kDialogFace = RGB(0xF0, 0xF0, 0xF0);
 
 DWORD NativeStyle(std::uint32_t style) {
     // The low word of a dialog's style holds dialog-only bits; the show state is applied apart.
     return (style & 0xFFFF0000u) & ~(kShowBits | WS_DISABLED | WS_CHILD);
 }
 
-// Full screen is a maximised window without a caption: it covers the monitor, not the system.
+// Full screen covers the monitor; where to put it is not the system's choice.
 bool IsFullScreen(const ToplevelState& s) {
-    return s.placement == Placement::Maximized && (s.style & WS_CAPTION) != WS_CAPTION;
+    return s.placement == Placement::Maximized && s.fullScreen;
 }
 
 RECT ToRect(const Box& b) {
@@ -53,17 +39,6 @@ RECT ToRect(const Box& b) {
 }
 Box ToBox(const RECT& r) {
     return Box{r.left, r.top, r.right, r.bottom};
-}
-
-bool IsKeyMessage(UINT m) {
-    return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
-}
-
-// The nearest window at or above `hwnd` that is one of ours.
-NativeWindow* OwnerRecord(HWND hwnd) {
-    for (HWND h = hwnd; h; h = GetParent(h))
-        if (NativeWindow* n = FindNative(h)) return n;
-    return nullptr;
 }
 
 // Owned windows stay above their owner, also when the owner is shown after them.
@@ -74,156 +49,16 @@ void RaiseOwned(CoreHandle owner, bool restate) {
         if (!n->toplevel || GetWindow(n->hwnd, GW_OWNER) != o->hwnd || !IsWindowVisible(n->hwnd))
             continue;
         Applying applying;
-        if (restate) {
-            // Wine (8.0, X11) tells the window manager about an owner (WM_TRANSIENT_FOR) only
-            // when it maps the owned window, naming the owner's X window of that moment; an
-            // owner realised later, or made layered since (Wine then replaces its X window),
-            // is not known, and covers the owned window. Mapping it again states the owner
-            // anew. Windows needs none of this; it can go once Wine updates the hint itself.
-            ShowWindow(n->hwnd, SW_HIDE);
-            ShowWindow(n->hwnd, SW_SHOWNA);
-        }
+        if (restate) workaround::RestateOwner(n->hwnd);
         SetWindowPos(n->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-}
-
-// ---- Image buttons ----
-
-// A face over what lies beneath it: the owner's layered picture where the button sits on it,
-// else the window's own background. On a keyed window, what the face leaves fully clear, and
-// what it paints in exactly the key colour, is the key: see-through and click-through like the
-// rest of the window. Only the colours the blend produces are kept off the key.
-void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
-    const int width = box.right - box.left, height = box.bottom - box.top;
-    if (width <= 0 || height <= 0) return;
-    NativeWindow* top = FindNative(button.top);
-    const OwnedPicture& face = button.faces[button.hot && !button.faces[1].Empty() ? 1 : 0];
-    const COLORREF background = top && top->hasKey ? top->key : kDialogFace;
-    const std::uint32_t backgroundPixel = 0xFF000000u | (GetRValue(background) << 16) |
-                                          (GetGValue(background) << 8) | GetBValue(background);
-
-    // The picture beneath: the layered window that owns the button's window.
-    const OwnedPicture* beneath = nullptr;
-    POINT offset{};
-    if (top) {
-        if (NativeWindow* owner = FindNative(GetWindow(top->hwnd, GW_OWNER));
-            owner && !owner->picture.Empty()) {
-            RECT b, o;
-            GetWindowRect(button.hwnd, &b);
-            GetWindowRect(owner->hwnd, &o);
-            beneath = &owner->picture;
-            offset = POINT{b.left - o.left, b.top - o.top};
-        }
-    }
-    const int fx = (width - face.width) / 2, fy = (height - face.height) / 2;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t under = top && top->hasKey ? 0 : backgroundPixel;
-            if (beneath) {
-                const int bx = x + offset.x, by = y + offset.y;
-                if (bx >= 0 && by >= 0 && bx < beneath->width && by < beneath->height)
-                    under = beneath->pixels[static_cast<std::size_t>(by) * beneath->width + bx];
-            }
-            std::uint32_t over = 0;
-            const int ix = x - fx, iy = y - fy;
-            if (!face.Empty() && ix >= 0 && iy >= 0 && ix < face.width && iy < face.height)
-                over = face.pixels[static_cast<std::size_t>(iy) * face.width + ix];
-            if (top && top->hasKey && ((over >> 24) == 0 || over == backgroundPixel)) {
-                out[static_cast<std::size_t>(y) * width + x] = backgroundPixel;
-                continue;
-            }
-            // Premultiplied "over".
-            const std::uint32_t k = 255 - (over >> 24);
-            std::uint32_t p = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t c =
-                    ((over >> shift) & 0xFF) + (((under >> shift) & 0xFF) * k + 127) / 255;
-                p |= std::min<std::uint32_t>(c, 255) << shift;
-            }
-            const std::uint32_t a = p >> 24;
-            if (a == 0) {
-                p = backgroundPixel;
-            } else {
-                // A keyed window has no partial alpha: show the colour itself, never the key.
-                auto straight = [a](std::uint32_t c) {
-                    return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
-                };
-                p = 0xFF000000u | (straight((p >> 16) & 0xFF) << 16) |
-                    (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
-                if (top && top->hasKey && p == backgroundPixel) p ^= 0x00000100u;
-            }
-            out[static_cast<std::size_t>(y) * width + x] = p;
-        }
-    }
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;  // top-down
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, box.left, box.top, width, height, 0, 0, 0, height, out.data(), &bmi,
-                      DIB_RGB_COLORS);
-}
-
-void InvalidateFacesOver(CoreHandle owner) {
-    NativeWindow* o = FindNative(owner);
-    if (!o) return;
-    for (auto& [core, n] : g_windows) {
-        if (n->kind != ControlKind::FaceButton) continue;
-        NativeWindow* top = FindNative(n->top);
-        if (top && (top->core == owner || GetWindow(top->hwnd, GW_OWNER) == o->hwnd))
-            InvalidateRect(n->hwnd, nullptr, FALSE);
-    }
-}
-
-LRESULT CALLBACK FaceButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    NativeWindow* n = FindNative(hwnd);
-    if (!n) return DefWindowProcW(hwnd, message, wParam, lParam);
-    const WNDPROC base = n->buttonProc;
-    const CoreHandle core = n->core;
-    switch (message) {
-        case WM_MOUSEMOVE:
-            if (!n->tracking) {
-                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-                n->tracking = TrackMouseEvent(&track) != FALSE;
-            }
-            if (!n->hot) {
-                n->hot = true;
-                InvalidateRect(hwnd, nullptr, FALSE);
-                Events().ButtonHover(core, true);
-                return 0;
-            }
-            break;
-        case WM_MOUSELEAVE:
-            n->tracking = false;
-            if (n->hot) {
-                n->hot = false;
-                InvalidateRect(hwnd, nullptr, FALSE);
-                Events().ButtonHover(core, false);
-            }
-            return 0;
-        case WM_SETCURSOR:
-            SetCursor(g_hand);
-            return TRUE;
-        case WM_ERASEBKGND:
-            return 1;  // the face covers the whole button
-        case WM_LBUTTONDBLCLK:
-            // Every click is a click: an owner-drawn button would report a quick second one
-            // as a double click instead.
-            message = WM_LBUTTONDOWN;
-            break;
-        default:
-            break;
-    }
-    return CallWindowProcW(base, hwnd, message, wParam, lParam);
 }
 
 // ---- Window procedures ----
 
 void ReportGeometry(NativeWindow& n) {
-    if (g_applying || !IsWindowVisible(n.hwnd) || IsIconic(n.hwnd) || IsZoomed(n.hwnd)) return;
+    if (Applying::Active() || !IsWindowVisible(n.hwnd) || IsIconic(n.hwnd) || IsZoomed(n.hwnd))
+        return;
     RECT r;
     GetWindowRect(n.hwnd, &r);
     const Box box = ToBox(r);
@@ -235,27 +70,11 @@ void ReportGeometry(NativeWindow& n) {
 // A maximised window's rectangle is the system's choice; the core hears it once the change
 // that made it is complete.
 void ReportMaximized(NativeWindow& n) {
-    if (g_applying || !IsWindowVisible(n.hwnd) || !IsZoomed(n.hwnd)) return;
+    if (Applying::Active() || !IsWindowVisible(n.hwnd) || !IsZoomed(n.hwnd)) return;
     RECT r;
     GetWindowRect(n.hwnd, &r);
     if (!IsFullScreen(n.state)) n.systemMaximized = ToBox(r);
     Events().Moved(n.core, ToBox(r));
-}
-
-// Wine (8.0, X11) passes the window manager's view of a placement back as a system command
-// or a size change, also for the intermediate steps of a change of ours (leaving full screen:
-// restored, then maximised), and those may arrive after the change is complete. Such a report
-// names a placement we asked for on the way (win::PlacementEchoes) and is not the user's.
-// Windows sends none of these; this can go if Wine stops echoing stale states.
-win::NativePlacement AsNative(Placement p) {
-    using Show = win::NativePlacement::Show;
-    return {p == Placement::Maximized   ? Show::Maximized
-            : p == Placement::Minimized ? Show::Minimized
-                                        : Show::Normal};
-}
-
-bool IsPlacementEcho(NativeWindow& n, Placement reported) {
-    return n.echoes.IsEcho(AsNative(reported));
 }
 
 LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -279,13 +98,13 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return r;
         }
         case WM_SIZE:
-            if (!g_applying) {
+            if (!Applying::Active()) {
                 Placement p = wParam == SIZE_MINIMIZED   ? Placement::Minimized
                               : wParam == SIZE_MAXIMIZED ? Placement::Maximized
                                                          : Placement::Normal;
                 if ((wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED ||
                      wParam == SIZE_RESTORED) &&
-                    !IsPlacementEcho(*n, p) && p != n->state.placement) {
+                    !workaround::IsPlacementEcho(*n, p) && p != n->state.placement) {
                     n->state.placement = p;
                     Events().PlacementChanged(core, p);
                 }
@@ -314,16 +133,16 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                     Events().CloseRequested(core);
                     return 0;
                 case SC_MINIMIZE:
-                    if (!IsPlacementEcho(*n, Placement::Minimized))
+                    if (!workaround::IsPlacementEcho(*n, Placement::Minimized))
                         Events().PlacementChanged(core, Placement::Minimized);
                     return 0;
                 case SC_MAXIMIZE:
-                    if (!IsPlacementEcho(*n, Placement::Maximized))
+                    if (!workaround::IsPlacementEcho(*n, Placement::Maximized))
                         Events().PlacementChanged(core, Placement::Maximized);
                     return 0;
                 case SC_RESTORE:
                     // From minimised, restoring may return to maximised: the core decides.
-                    if (!IsPlacementEcho(*n, Placement::Normal))
+                    if (!workaround::IsPlacementEcho(*n, Placement::Normal))
                         Events().PlacementChanged(core, Placement::Normal);
                     return 0;
                 default:
@@ -406,28 +225,6 @@ void Forget(NativeWindow& n) {
     g_byHwnd.erase(n.hwnd);
 }
 
-void DispatchNative(MSG& msg) {
-    if (IsKeyMessage(msg.message)) {
-        NativeWindow* top = FindNative(GetAncestor(msg.hwnd, GA_ROOT));
-        if (top && top->toplevel) {
-            const unsigned serial = g_nextKey++ & 0xFF;
-            g_keys[serial] = msg;
-            const LPARAM lp = (msg.lParam & ~static_cast<LPARAM>(0x00FF0000)) |
-                              (static_cast<LPARAM>(serial) << 16);
-            const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-            // The core's keys are system keys only with Alt held (F10 alone is a plain key).
-            const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
-            const UINT coreMessage =
-                down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-            NativeWindow* focused = OwnerRecord(msg.hwnd);
-            Events().Key(top->core, focused ? focused->core : 0, coreMessage, msg.wParam, lp);
-            return;
-        }
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-}
-
 }  // namespace
 
 NativeEvents& Events() {
@@ -442,6 +239,22 @@ NativeWindow* FindNative(CoreHandle core) {
 NativeWindow* FindNative(HWND hwnd) {
     auto it = g_byHwnd.find(hwnd);
     return it == g_byHwnd.end() ? nullptr : FindNative(it->second);
+}
+
+Applying::Applying() {
+    ++g_applying;
+}
+Applying::~Applying() {
+    --g_applying;
+}
+bool Applying::Active() {
+    return g_applying > 0;
+}
+
+std::vector<NativeWindow*> AllNatives() {
+    std::vector<NativeWindow*> all;
+    for (auto& [core, n] : g_windows) all.push_back(n.get());
+    return all;
 }
 
 std::vector<WebHost*> AllWebHosts() {
@@ -466,7 +279,6 @@ bool NativeStart(NativeEvents* events) {
     if (FAILED(OleInitialize(nullptr))) return false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     g_arrow = LoadCursorW(nullptr, IDC_ARROW);
-    g_hand = LoadCursorW(nullptr, IDC_HAND);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ToplevelProc;
@@ -656,7 +468,7 @@ void NativeApplyToplevel(CoreHandle window, const ToplevelState& want) {
 
     const bool wasVisible = IsWindowVisible(hwnd) != FALSE;
     const RECT r = ToRect(want.rect);
-    if (want.placement != n->state.placement) n->echoes.Requested(AsNative(want.placement));
+    if (want.placement != n->state.placement) workaround::PlacementRequested(*n, want.placement);
     n->state = want;
     if (!want.visible) {
         if (wasVisible) ShowWindow(hwnd, SW_HIDE);
@@ -735,17 +547,8 @@ HICON IconFromPicture(const Picture& icon) {
     }
     // Icons take straight alpha.
     auto* out = static_cast<std::uint32_t*>(bits);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(icon.width) * icon.height; ++i) {
-        const std::uint32_t p = icon.pixels[i], a = p >> 24;
-        if (a == 0 || a == 255) {
-            out[i] = p;
-            continue;
-        }
-        auto s = [a](std::uint32_t c) {
-            return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
-        };
-        out[i] = (a << 24) | (s((p >> 16) & 0xFF) << 16) | (s((p >> 8) & 0xFF) << 8) | s(p & 0xFF);
-    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(icon.width) * icon.height; ++i)
+        out[i] = imaging::UnpremultiplyArgb(icon.pixels[i]);
     HBITMAP mask = CreateBitmap(icon.width, icon.height, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, color};
     HICON made = CreateIconIndirect(&info);
@@ -791,87 +594,6 @@ void NativeBeginMoveDrag(CoreHandle window) {
     SendMessageW(n->hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
-void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y) {
-    NativeWindow* n = FindNative(window);
-    if (!n || !n->toplevel || picture.width <= 0 || picture.height <= 0 || !picture.pixels) return;
-    n->picture = OwnedPicture::From(picture);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = picture.width;
-    bmi.bmiHeader.biHeight = -picture.height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP surface = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (surface && bits) {
-        // 0xAARRGGBB in memory is B, G, R, A: the premultiplied BGRA the system takes.
-        std::copy(n->picture.pixels.begin(), n->picture.pixels.end(),
-                  static_cast<std::uint32_t*>(bits));
-        HGDIOBJ previous = SelectObject(memory, surface);
-        POINT dst{x, y}, src{0, 0};
-        SIZE size{picture.width, picture.height};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!(GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-            Applying applying;
-            SetWindowLongPtrW(n->hwnd, GWL_EXSTYLE,
-                              GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-        }
-        {
-            // Pushing a picture also places the window.
-            Applying applying;
-            UpdateLayeredWindow(n->hwnd, screen,
-                                IsIconic(n->hwnd) || IsZoomed(n->hwnd) ? nullptr : &dst, &size,
-                                memory, &src, 0, &blend, ULW_ALPHA);
-        }
-        SelectObject(memory, previous);
-    }
-    if (surface) DeleteObject(surface);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    InvalidateFacesOver(window);
-}
-
-void NativeSetColorKey(CoreHandle window, std::uint32_t colorRef) {
-    NativeWindow* n = FindNative(window);
-    if (!n || !n->toplevel) return;
-    n->hasKey = true;
-    n->key = colorRef;
-    Applying applying;
-    if (!(GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
-        SetWindowLongPtrW(n->hwnd, GWL_EXSTYLE,
-                          GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(n->hwnd, colorRef, 255, LWA_COLORKEY);
-    InvalidateRect(n->hwnd, nullptr, TRUE);
-    InvalidateFacesOver(window);
-}
-
-void NativeDeliverKey(CoreHandle target, unsigned message, std::uintptr_t virtualKey,
-                      std::intptr_t lParam) {
-    MSG& stored = g_keys[(static_cast<std::uintptr_t>(lParam) >> 16) & 0xFF];
-    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    const bool storedDown = stored.message == WM_KEYDOWN || stored.message == WM_SYSKEYDOWN;
-    // A slot overwritten since (256 keys later), or handed over already, is not used again.
-    if (!IsKeyMessage(stored.message) || down != storedDown || stored.wParam != virtualKey) return;
-    MSG msg = stored;
-    stored.message = 0;
-    if (!IsWindow(msg.hwnd)) return;
-    NativeWindow* n = FindNative(target);
-    if (n && n->web && WebHostTranslateKey(n->web, &msg)) return;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-}
-
-void NativeSetButtonFaces(CoreHandle button, const Picture* normal, const Picture* hot) {
-    NativeWindow* n = FindNative(button);
-    if (!n || n->kind != ControlKind::FaceButton) return;
-    n->faces[0] = normal ? OwnedPicture::From(*normal) : OwnedPicture{};
-    n->faces[1] = hot ? OwnedPicture::From(*hot) : OwnedPicture{};
-    InvalidateRect(n->hwnd, nullptr, FALSE);
-}
-
 void NativeNavigate(CoreHandle view, const std::wstring& url) {
     NativeWindow* n = FindNative(view);
     if (n && n->web) NavigateWebHost(n->web, url);
@@ -890,19 +612,6 @@ void NativeSetSilent(CoreHandle view, bool silent) {
 void NativeOfferHostObject(CoreHandle view, bool offered) {
     NativeWindow* n = FindNative(view);
     if (n && n->web) OfferHostObject(n->web, offered);
-}
-
-void NativeWaitForEvents() {
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    // A batch, but back to the core as soon as it has work: its messages come first.
-    for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) continue;  // the core's quit message is the core's own
-        DispatchNative(msg);
-        if (g_events->CoreWorkPending()) break;
-    }
-    ReleaseDeferredWebHosts();
 }
 
 }  // namespace w32

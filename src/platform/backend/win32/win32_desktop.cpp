@@ -38,53 +38,43 @@ w32::Picture ToPicture(const imaging::PixelImage& image) {
     return w32::Picture{image.width, image.height, image.pixels.data()};
 }
 
-bool IsToplevel(const win::Window& w) {
-    return (w.style & WS_CHILD) == 0;
-}
-
-HWND ToplevelOf(HWND hwnd) {
-    win::Window* w = win::FindWindowRecord(hwnd);
-    while (w && !IsToplevel(*w)) w = win::FindWindowRecord(w->parent);
-    return w ? w->handle : nullptr;
-}
-
-w32::ToplevelState StateOf(HWND hwnd, const win::Window& w) {
+w32::ToplevelState StateOf(const win::WindowProjection& view) {
     w32::ToplevelState s;
-    s.style = w.style;
-    s.exStyle = w.exStyle;
-    const bool iconic = (w.style & WS_MINIMIZE) != 0;
-    const bool zoomed = !iconic && (w.style & WS_MAXIMIZE);
-    // A minimised or maximised window returns to its normal rectangle.
-    s.rect = ToBox(iconic || zoomed ? w.restoreRect : w.rect);
-    s.maximizedRect = ToBox(win::MaximizedRect(w.style));
-    s.placement = iconic   ? w32::Placement::Minimized
-                  : zoomed ? w32::Placement::Maximized
-                           : w32::Placement::Normal;
-    s.visible = IsWindowVisible(hwnd) != FALSE;
-    s.text = w.text;
+    s.style = view.decoration.style;
+    s.exStyle = view.decoration.exStyle;
+    s.rect = ToBox(view.normalRect);
+    s.maximizedRect = ToBox(view.maximizedRect);
+    // Full screen is a maximised window without a frame, covering the screen.
+    switch (view.placement) {
+        case win::Placement::Normal:
+            s.placement = w32::Placement::Normal;
+            break;
+        case win::Placement::Minimized:
+            s.placement = w32::Placement::Minimized;
+            break;
+        case win::Placement::Maximized:
+        case win::Placement::FullScreen:
+            s.placement = w32::Placement::Maximized;
+            s.fullScreen = view.placement == win::Placement::FullScreen;
+            break;
+    }
+    s.visible = view.visible;
+    s.text = view.text;
     return s;
 }
 
-// A control's rectangle in its top-level window's client area, and whether it is seen there.
-w32::Box ControlBox(const win::Window& w, bool* visible) {
-    RECT r = w.rect;
-    bool seen = (w.style & WS_VISIBLE) != 0;
-    for (win::Window* p = win::FindWindowRecord(w.parent); p && !IsToplevel(*p);
-         p = win::FindWindowRecord(p->parent)) {
-        r.left += p->rect.left;
-        r.right += p->rect.left;
-        r.top += p->rect.top;
-        r.bottom += p->rect.top;
-        seen = seen && (p->style & WS_VISIBLE);
+w32::ControlKind ControlKindOf(win::WindowKind kind) {
+    switch (kind) {
+        case win::WindowKind::WebView:
+            return w32::ControlKind::WebView;
+        case win::WindowKind::FaceButton:
+            return w32::ControlKind::FaceButton;
+        case win::WindowKind::PushButton:
+            return w32::ControlKind::PushButton;
+        case win::WindowKind::Toplevel:
+        case win::WindowKind::Other:
+            break;
     }
-    if (visible) *visible = seen;
-    return ToBox(r);
-}
-
-w32::ControlKind KindOf(const win::Window& w) {
-    if (w.className == L"WebView") return w32::ControlKind::WebView;
-    if (w.className == L"MfcButton") return w32::ControlKind::FaceButton;
-    if (w.className == L"Button") return w32::ControlKind::PushButton;
     return w32::ControlKind::Other;
 }
 
@@ -120,56 +110,45 @@ RECT Win32Desktop::WorkArea() {
     return ToRect(w32::NativeWorkArea());
 }
 
-RECT Win32Desktop::FrameInsets(DWORD style, DWORD exStyle) {
-    return ToRect(w32::NativeFrameInsets(style, exStyle));
+RECT Win32Desktop::FrameInsets(const win::Decoration& decoration) {
+    return ToRect(w32::NativeFrameInsets(decoration.style, decoration.exStyle));
 }
 
-void Win32Desktop::Realize(HWND hwnd) {
-    win::Window* w = win::FindWindowRecord(hwnd);
-    if (!w) return;
-    if (IsToplevel(*w)) {
+void Win32Desktop::Realize(HWND hwnd, const win::WindowProjection& view) {
+    if (view.kind == win::WindowKind::Toplevel) {
         if (w32::NativeExists(Core(hwnd))) {
             // Made early as an owner (below): now complete, with all the model says.
-            w32::NativeApplyToplevel(Core(hwnd), StateOf(hwnd, *w));
+            w32::NativeApplyToplevel(Core(hwnd), StateOf(view));
         } else {
             // An owned window may be made while its owner is still being created (the overlay,
             // from the frame's creation): the owner's native window comes first, so the owned
             // one is never without it, not even for its first message (no taskbar button).
-            if (w->owner && !w32::NativeExists(Core(w->owner))) Realize(w->owner);
-            w = win::FindWindowRecord(hwnd);
-            if (!w) return;
-            w32::NativeCreateToplevel(Core(hwnd), StateOf(hwnd, *w), Core(w->owner));
+            if (view.owner && !w32::NativeExists(Core(view.owner)))
+                Realize(view.owner, win::ProjectWindow(view.owner));
+            if (!IsWindow(hwnd)) return;
+            w32::NativeCreateToplevel(Core(hwnd), StateOf(view), Core(view.owner));
         }
-        if (w->hasColorKey) w32::NativeSetColorKey(Core(hwnd), w->colorKey);
+        if (view.colorKey) w32::NativeSetColorKey(Core(hwnd), *view.colorKey);
         return;
     }
-    const w32::ControlKind kind = KindOf(*w);
+    const w32::ControlKind kind = ControlKindOf(view.kind);
     if (kind == w32::ControlKind::Other) return;
-    bool visible = false;
-    const w32::Box box = ControlBox(*w, &visible);
-    w32::NativeCreateControl(Core(hwnd), kind, Core(ToplevelOf(hwnd)), box, w->text, visible);
+    w32::NativeCreateControl(Core(hwnd), kind, Core(view.toplevel), ToBox(view.rectInToplevel),
+                             view.text, view.visible);
 }
 
-void Win32Desktop::Sync(HWND hwnd, unsigned flags) {
-    win::Window* w = win::FindWindowRecord(hwnd);
-    if (!w) return;
-    if (!IsToplevel(*w)) {
-        bool visible = false;
-        const w32::Box box = ControlBox(*w, &visible);
-        w32::NativeApplyControl(Core(hwnd), box, visible, w->text);
+void Win32Desktop::Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) {
+    if (view.kind != win::WindowKind::Toplevel) {
+        w32::NativeApplyControl(Core(hwnd), ToBox(view.rectInToplevel), view.visible, view.text);
         return;
     }
     if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle | win::kSyncText))
-        w32::NativeApplyToplevel(Core(hwnd), StateOf(hwnd, *w));
-    if (flags & win::kSyncIcon) {
-        w = win::FindWindowRecord(hwnd);
-        const imaging::PixelImage* icon = w ? win::IconImage(w->bigIcon) : nullptr;
-        if (icon) w32::NativeSetIcon(Core(hwnd), ToPicture(*icon));
-    }
+        w32::NativeApplyToplevel(Core(hwnd), StateOf(view));
+    if ((flags & win::kSyncIcon) && view.icon)
+        w32::NativeSetIcon(Core(hwnd), ToPicture(*view.icon));
     if (flags & win::kSyncZOrder) w32::NativeRaise(Core(hwnd));
-    w = win::FindWindowRecord(hwnd);
-    if ((flags & win::kSyncColorKey) && w && w->hasColorKey)
-        w32::NativeSetColorKey(Core(hwnd), w->colorKey);
+    if ((flags & win::kSyncColorKey) && view.colorKey)
+        w32::NativeSetColorKey(Core(hwnd), *view.colorKey);
 }
 
 void Win32Desktop::Unrealize(HWND hwnd) {
@@ -178,7 +157,7 @@ void Win32Desktop::Unrealize(HWND hwnd) {
 }
 
 void Win32Desktop::BeginMoveDrag(HWND hwnd) {
-    w32::NativeBeginMoveDrag(Core(ToplevelOf(hwnd)));
+    w32::NativeBeginMoveDrag(Core(win::ProjectWindow(hwnd).toplevel));
 }
 
 void Win32Desktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
@@ -237,7 +216,7 @@ bool Win32Desktop::TrayShown() {
 
 int Win32Desktop::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
                              UINT type) {
-    return w32::NativeQuestionBox(Core(ToplevelOf(owner)), text, caption, type);
+    return w32::NativeQuestionBox(Core(win::ProjectWindow(owner).toplevel), text, caption, type);
 }
 
 bool Win32Desktop::OpenUri(const std::wstring& uri) {

@@ -22,9 +22,9 @@ class Win32Desktop final : public win::Desktop, private w32::NativeEvents {
 
     RECT ScreenRect() override;
     RECT WorkArea() override;
-    RECT FrameInsets(DWORD style, DWORD exStyle) override;
-    void Realize(HWND hwnd) override;
-    void Sync(HWND hwnd, unsigned flags) override;
+    RECT FrameInsets(const win::Decoration& decoration) override;
+    void Realize(HWND hwnd, const win::WindowProjection& view) override;
+    void Sync(HWND hwnd, const win::WindowProjection& view, unsigned flags) override;
     void Unrealize(HWND hwnd) override;
     void BeginMoveDrag(HWND hwnd) override;
     void PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) override;

@@ -1,4 +1,5 @@
-// Windows side of native.h: the executable's path and reading a file by its wide path.
+// Windows side of native.h: the executable's path and reading a file by its UTF-16 path, as
+// Windows names it: no detour through UTF-8 and the ANSI code page.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/native/native.h"
+#include "platform/native/read_to_end.h"
 
 namespace native {
 
@@ -36,36 +38,20 @@ std::optional<std::string> ReadRegularFile(const std::wstring& path, std::size_t
     LARGE_INTEGER size{};
     // Pipes and devices (\\.\pipe\..., CON) are not files: reading them could block or never end.
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-        static_cast<unsigned long long>(size.QuadPart) <= maxBytes) {
-        std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
-        std::size_t got = 0;
-        bool ok = true;
-        // Read until end of file, allowing for a file that grew since its size was taken.
-        for (;;) {
-            if (got == data.size()) {
-                if (data.size() > maxBytes) {
-                    ok = false;
-                    break;
-                }
-                data.resize(std::min<std::size_t>(maxBytes + 1, got + 4096));
-            }
-            DWORD n = 0;
-            const DWORD want =
-                static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
-            if (!ReadFile(file, data.data() + got, want, &n, nullptr)) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            got += n;
-        }
-        if (ok && got <= maxBytes) {
-            data.resize(got);
-            result = std::move(data);
-        }
-    }
+        static_cast<unsigned long long>(size.QuadPart) <= maxBytes)
+        result = ReadToEnd(static_cast<std::size_t>(size.QuadPart), maxBytes,
+                           [file](char* buffer, std::size_t count) -> long long {
+                               DWORD n = 0;
+                               const DWORD want =
+                                   static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+                               return ReadFile(file, buffer, want, &n, nullptr) ? n : -1;
+                           });
     CloseHandle(file);
     return result;
+}
+
+void ReleaseFilePages(const void*, std::size_t) {
+    // Windows maps an executable's sections as images and pages them by itself.
 }
 
 }  // namespace native
