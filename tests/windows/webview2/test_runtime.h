@@ -23,15 +23,27 @@ class Page {
     virtual bool Visible() = 0;
     virtual bool Closed() = 0;  // its controller was closed: the view is gone
 
-    // The page (or a frame inside it) posts a message with chrome.webview.postMessage.
-    virtual void PostFromPage(const wchar_t* json, bool fromFrame) = 0;
+    // A document posts a message with chrome.webview.postMessage: the top page (depth 0), a
+    // frame in it (1), a frame in that frame (2), and so on.
+    virtual void PostFromPage(const wchar_t* json, int frameDepth) = 0;
     // A key pressed while the view has the focus: true when the host handled it (the engine then
     // does nothing with it), false when the engine performs its own action or gives it the page.
     virtual bool PressKey(UINT virtualKey) = 0;
+    // The same with Ctrl held.
+    virtual bool PressKeyWithCtrl(UINT virtualKey) = 0;
+    virtual int PrintDialogsShown() = 0;  // the engine's own print dialog, opened so far
     // confirm(): whether the engine showed its own box, and the answer the page got.
     virtual void Confirm(bool* engineShowedBox, bool* answer) = 0;
     // window.open or a target=_blank link: true when the engine opened a window of its own.
     virtual bool RequestNewWindow(const wchar_t* address, bool playersClick) = 0;
+    // A document of the view sends the top page to `address` (a link, a script, the history),
+    // the request's Referer naming the asking document (empty: none sent); `playersGesture`:
+    // the player's gesture in that document started it. `redirectedTo` (or null): the server
+    // redirects the navigation there, the Referer dropped on the way. True when the top page
+    // was replaced.
+    enum class Navigation { NewDocument, Reload, BackOrForward };
+    virtual bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+                             Navigation kind, const wchar_t* redirectedTo) = 0;
     // A download, started by a click on a link to it or by the page itself: true when the file
     // would be written.
     virtual bool StartDownload(const wchar_t* address, bool playersClick) = 0;

@@ -6,6 +6,7 @@
 // After <windows.h>:
 #include <WebView2.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -96,13 +97,20 @@ class FakeMessageArgs final : public ICoreWebView2WebMessageReceivedEventArgsStu
     std::wstring json_;
 };
 
-class FakeFrame final : public ICoreWebView2Frame2Stub {
+class FakeFrame final : public ICoreWebView2Frame7Stub {
   public:
     Handlers<ICoreWebView2FrameWebMessageReceivedEventHandler> messages;
+    Handlers<ICoreWebView2FrameChildFrameCreatedEventHandler> children;
     HRESULT STDMETHODCALLTYPE
     add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* h,
                            EventRegistrationToken* token) override {
         return messages.Add(h, token);
+    }
+    // "Raised when a new direct descendant iframe is created." (ICoreWebView2Frame7::
+    // add_FrameCreated): a frame's own frames are announced on it, not on the view.
+    HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameChildFrameCreatedEventHandler* h,
+                                               EventRegistrationToken* token) override {
+        return children.Add(h, token);
     }
 };
 
@@ -179,21 +187,84 @@ class FakeNewWindowArgs final : public ICoreWebView2NewWindowRequestedEventArgsS
     bool click_;
 };
 
-class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgsStub {
+// A navigation's request headers: the Referer only, when the asking document sent one.
+class FakeRequestHeaders final : public ICoreWebView2HttpRequestHeadersStub {
   public:
-    FakeNavigationArgs(std::wstring uri, bool click) : uri_(std::move(uri)), click_(click) {}
+    explicit FakeRequestHeaders(std::wstring referer) : referer_(std::move(referer)) {}
+    // "Checks whether the headers contain an entry that matches the header name." (Contains);
+    // HTTP header names match in any letter case.
+    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* out) override {
+        *out = IsReferer(name) && !referer_.empty();
+        return S_OK;
+    }
+    // "Gets the header value matching the name." (GetHeader); for a name it lacks the SDK says
+    // nothing: a failure here.
+    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* out) override {
+        *out = nullptr;
+        if (!IsReferer(name) || referer_.empty()) return E_INVALIDARG;
+        *out = Copy(referer_);
+        return S_OK;
+    }
+
+  private:
+    static bool IsReferer(LPCWSTR name) { return name && _wcsicmp(name, L"Referer") == 0; }
+    std::wstring referer_;
+};
+
+class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgs3Stub {
+  public:
+    FakeNavigationArgs(std::wstring uri, bool userInitiated, std::wstring referer,
+                       COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected)
+        : uri_(std::move(uri)),
+          userInitiated_(userInitiated),
+          redirected_(redirected),
+          kind_(kind),
+          headers_(new FakeRequestHeaders(std::move(referer))) {}
+    ~FakeNavigationArgs() override { Let(headers_); }
+    BOOL cancel = FALSE;
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
         *out = Copy(uri_);
         return S_OK;
     }
+    // "TRUE when the navigation was initiated through a user gesture as opposed to
+    // programmatic navigation by page script. Navigations initiated via WebView2 APIs are
+    // considered as user initiated." (IsUserInitiated)
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        *out = click_ ? TRUE : FALSE;
+        *out = userInitiated_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    // "`TRUE` when the navigation is redirected." (IsRedirected); "Redirects raise this event as
+    // well" (ICoreWebView2Frame2::add_NavigationStarting).
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override {
+        *out = redirected_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    // "The HTTP request headers for the navigation." (RequestHeaders)
+    HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
+        Hold(headers_);
+        *out = headers_;
+        return S_OK;
+    }
+    // "If set, the navigation is not longer present and the content of the current page is
+    // intact." (Cancel)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+    // COREWEBVIEW2_NAVIGATION_KIND: "A navigation caused by `CoreWebView2.Reload()`,
+    // `location.reload()`, the end user using F5 ..." is a reload; "A navigation back or forward
+    // to a different entry in the session navigation history" is back or forward.
+    HRESULT STDMETHODCALLTYPE get_NavigationKind(COREWEBVIEW2_NAVIGATION_KIND* out) override {
+        *out = kind_;
         return S_OK;
     }
 
   private:
     std::wstring uri_;
-    bool click_;
+    bool userInitiated_;
+    bool redirected_;
+    COREWEBVIEW2_NAVIGATION_KIND kind_;
+    FakeRequestHeaders* headers_;
 };
 
 class FakeDownload final : public ICoreWebView2DownloadOperationStub {
@@ -275,17 +346,17 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (closed_) return E_FAIL;
-        Load(uri);
+        Load(uri, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
         if (closed_) return E_FAIL;
-        Load(std::wstring(L"html:") + html);
+        Load(std::wstring(L"html:") + html, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Reload() override {
         if (closed_ || lastLoaded_.empty()) return E_FAIL;
-        Load(lastLoaded_);
+        Load(lastLoaded_, COREWEBVIEW2_NAVIGATION_KIND_RELOAD);
         return S_OK;
     }
     // "This method runs asynchronously, and you must wait for the completion handler to finish
@@ -385,6 +456,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         logins_.Clear();
         for (FakeFrame*& f : frameObjects_) {
             f->messages.Clear();
+            f->children.Clear();
             Let(f);
         }
         frameObjects_.clear();
@@ -418,31 +490,35 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // "When the frame calls postMessage, the object parameter is converted to a JSON string
     // and is posted asynchronously to the host process" (ICoreWebView2Frame2::
     // add_WebMessageReceived): a frame's message comes on the frame's own object.
-    void PostFromPage(const wchar_t* json, bool fromFrame) override {
+    // The frames down to `frameDepth` are made first, each announced where the engine
+    // announces it: the top page's own on the view, a frame's own on that frame.
+    void PostFromPage(const wchar_t* json, int frameDepth) override {
         auto* args = new FakeMessageArgs(json);
-        if (!fromFrame) {
-            messages_.Fire(static_cast<ICoreWebView2*>(this), args);
-        } else {
+        FakeFrame* parent = nullptr;
+        for (int depth = 1; depth <= frameDepth; ++depth) {
             auto* frame = new FakeFrame;
             frameObjects_.push_back(frame);
             auto* created = new FakeFrameCreatedArgs(frame);
-            frames_.Fire(static_cast<ICoreWebView2*>(this), created);
+            if (parent)
+                parent->children.Fire(static_cast<ICoreWebView2Frame*>(parent), created);
+            else
+                frames_.Fire(static_cast<ICoreWebView2*>(this), created);
             created->Release();
-            frame->messages.Fire(static_cast<ICoreWebView2Frame*>(frame), args);
+            parent = frame;
         }
+        if (parent)
+            parent->messages.Fire(static_cast<ICoreWebView2Frame*>(parent), args);
+        else
+            messages_.Fire(static_cast<ICoreWebView2*>(this), args);
         args->Release();
     }
     // "If the Handled property is set to TRUE then this prevents the WebView from performing
     // the default action for this accelerator key." (AcceleratorKeyPressed's Handled)
-    bool PressKey(UINT virtualKey) override {
-        auto* args = new FakeKeyArgs(virtualKey);
-        keys.Fire(controller, args);
-        const bool handled = args->handled != FALSE;
-        args->Release();
-        // The engine's own F5 reloads the page shown.
-        if (!handled && virtualKey == VK_F5 && !lastLoaded_.empty()) Load(lastLoaded_);
-        return handled;
-    }
+    bool PressKey(UINT virtualKey) override { return Press(virtualKey, false); }
+    // "Verify whether Ctrl or Alt are pressed by running `GetKeyState(VK_CONTROL)`" (the
+    // accelerator's VirtualKey): Ctrl is down in the thread's key state while the event runs.
+    bool PressKeyWithCtrl(UINT virtualKey) override { return Press(virtualKey, true); }
+    int PrintDialogsShown() override { return printDialogs_; }
     // "AreDefaultScriptDialogsEnabled is used when loading a new HTML document. If set to FALSE,
     // WebView2 does not render the default JavaScript dialog box"; ScriptDialogOpening "only
     // triggers if ... AreDefaultScriptDialogsEnabled ... is set to FALSE"; Accept: "the confirm
@@ -471,15 +547,28 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // A clicked link to a file is a navigation the player started (NavigationStarting with
     // IsUserInitiated) that turns into a download. "If canceled, the download save dialog is
     // not displayed" (DownloadStarting's Cancel): a download not cancelled is written.
+    // The page shown asked for it: its address is the Referer.
     bool StartDownload(const wchar_t* address, bool playersClick) override {
-        auto* start = new FakeNavigationArgs(address, playersClick);
-        starts_.Fire(static_cast<ICoreWebView2*>(this), start);
-        start->Release();
+        if (!Start(address, lastLoaded_, playersClick, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT,
+                   false))
+            return false;
         auto* args = new FakeDownloadArgs(address);
         downloads_.Fire(static_cast<ICoreWebView2*>(this), args);
         const bool written = args->cancel == FALSE;
         args->Release();
         return written;
+    }
+    bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+                     Navigation kind, const wchar_t* redirectedTo) override {
+        const COREWEBVIEW2_NAVIGATION_KIND engineKind =
+            kind == Navigation::Reload          ? COREWEBVIEW2_NAVIGATION_KIND_RELOAD
+            : kind == Navigation::BackOrForward ? COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
+                                                : COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+        if (!Start(address, referer, playersGesture, engineKind, false)) return false;
+        if (redirectedTo && !Start(redirectedTo, L"", playersGesture, engineKind, true))
+            return false;
+        Commit(redirectedTo ? redirectedTo : address);
+        return true;
     }
     // "ContainsFullScreenElementChanged triggers when the ContainsFullScreenElement property
     // changes."
@@ -513,10 +602,40 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     bool visible = false;
 
   private:
-    void Load(const std::wstring& what) {
-        auto* start = new FakeNavigationArgs(what, false);
+    // A key the host did not handle gets the engine's default action: the browser's own keys
+    // include "Ctrl-P for Print" and "F5 for Reload" (IsBrowserAcceleratorKeyEnabled).
+    bool Press(UINT virtualKey, bool ctrl) {
+        BYTE before[256] = {}, during[256] = {};
+        GetKeyboardState(before);
+        std::memcpy(during, before, sizeof during);
+        during[VK_CONTROL] = during[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(during);
+        auto* args = new FakeKeyArgs(virtualKey);
+        keys.Fire(controller, args);
+        const bool handled = args->handled != FALSE;
+        args->Release();
+        SetKeyboardState(before);
+        if (!handled && !ctrl && virtualKey == VK_F5 && !lastLoaded_.empty())
+            Load(lastLoaded_, COREWEBVIEW2_NAVIGATION_KIND_RELOAD);
+        if (!handled && ctrl && virtualKey == 'P') ++printDialogs_;
+        return handled;
+    }
+
+    // NavigationStarting for the top frame; false when a handler cancelled it.
+    bool Start(const std::wstring& uri, const std::wstring& referer, bool userInitiated,
+               COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected) {
+        auto* start = new FakeNavigationArgs(uri, userInitiated, referer, kind, redirected);
         starts_.Fire(static_cast<ICoreWebView2*>(this), start);
+        const bool cancelled = start->cancel != FALSE;
         start->Release();
+        return !cancelled;
+    }
+    // The host's own loads and the engine's reloads: "Navigations initiated via WebView2 APIs
+    // are considered as user initiated", and so is "the end user using F5".
+    void Load(const std::wstring& what, COREWEBVIEW2_NAVIGATION_KIND kind) {
+        if (Start(what, {}, true, kind, false)) Commit(what);
+    }
+    void Commit(const std::wstring& what) {
         shown_ = what;
         lastLoaded_ = what;
         ++loads_;
@@ -538,6 +657,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     std::wstring shown_, lastLoaded_, scriptsAtLoad_;
     bool dialogsAtLoad_ = true;
     int loads_ = 0;
+    int printDialogs_ = 0;
     bool closed_ = false;
     bool fullScreen_ = false;
     std::vector<FakeFrame*> frameObjects_;

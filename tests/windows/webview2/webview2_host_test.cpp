@@ -4,11 +4,13 @@
 // events through the doubles and check what the player would see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/web_host.h"
+#include "platform/win/page_rules.h"
 #include "test_runtime.h"
 #include "webview2_fixture.h"
 
@@ -51,8 +53,7 @@ std::wstring OnWine(const char* path) {
     return L"Z:" + std::wstring(path, path + strlen(path));
 }
 
-std::wstring ReadOpened() {
-    const std::wstring file = OnWine(WV2_OPENED);
+std::wstring ReadText(const std::wstring& file) {
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
@@ -62,6 +63,30 @@ std::wstring ReadOpened() {
     CloseHandle(h);
     return std::wstring(buffer, buffer + got);
 }
+
+std::wstring ReadOpened() {
+    return ReadText(OnWine(WV2_OPENED));
+}
+
+// The client's log lines go to a file while it lives.
+class LogFile {
+  public:
+    LogFile() : path_(ExecutableDirectory() + L"webview2-test.log") {
+        DeleteFileW(path_.c_str());
+        _wputenv_s(L"NEBRISK_LOG", path_.c_str());
+    }
+    ~LogFile() {
+        _wputenv_s(L"NEBRISK_LOG", L"");
+        DeleteFileW(path_.c_str());
+    }
+    int Lines() const {
+        const std::wstring text = ReadText(path_);
+        return static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
+    }
+
+  private:
+    std::wstring path_;
+};
 
 class WebView2Host : public ::testing::Test {
   protected:
@@ -206,25 +231,88 @@ TEST_F(WebView2Host, AnEngineFailureHandsTheViewToTheClassicControlWithItsReques
     }
 }
 
-TEST_F(WebView2Host, PageMessagesNeedTheSecretAndOutLinkHandsOver) {
+TEST_F(WebView2Host, PageMessagesFromTheTopPageOrAFrameAtAnyDepthNeedTheSecret) {
     OpenBoth();
-    wv2test::Page* launcher = PageOf(launcher_);
-    const std::wstring secret = Secret();
-    // Without the view's secret, or with another, a message is refused unread.
-    launcher->PostFromPage(OutLink(L"", L"S1", kGamePage).c_str(), false);
-    launcher->PostFromPage(OutLink(std::wstring(secret.size(), L'0'), L"S1", kGamePage).c_str(),
-                           false);
     // The game view's page has no host object: nothing it posts reaches a dialog.
-    PageOf(game_)->PostFromPage(OutLink(secret, L"S1", kGamePage).c_str(), false);
+    PageOf(game_)->PostFromPage(OutLink(Secret(), L"S1", kGamePage).c_str(), 0);
     EXPECT_TRUE(wv2fixture::TakeCalls().empty());
-    EXPECT_TRUE(wv2fixture::LauncherOpen());
-    // A frame the host script admitted posts on its own object; the call reaches the dialog,
-    // which hands over (closes its own window from inside the call).
-    launcher->PostFromPage(OutLink(secret, L"S1", kGamePage).c_str(), true);
-    const auto calls = wv2fixture::TakeCalls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(std::wstring(L"S1"), kGamePage));
-    EXPECT_FALSE(wv2fixture::LauncherOpen());
+    // The top page, a frame, a frame in that frame (the host script in each decides whether it
+    // gets the object; a frame posts on its own object).
+    for (int depth : {0, 1, 2}) {
+        SCOPED_TRACE(depth);
+        if (depth > 0) {
+            launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+            runtime_->Complete();
+        }
+        wv2test::Page* launcher = PageOf(launcher_);
+        ASSERT_NE(launcher, nullptr);
+        const std::wstring secret = Secret();
+        // Without the view's secret, or with another, a message is refused unread.
+        launcher->PostFromPage(OutLink(L"", L"S1", kGamePage).c_str(), depth);
+        launcher->PostFromPage(OutLink(std::wstring(secret.size(), L'0'), L"S1", kGamePage).c_str(),
+                               depth);
+        EXPECT_TRUE(wv2fixture::TakeCalls().empty());
+        EXPECT_TRUE(wv2fixture::LauncherOpen());
+        // With it the call reaches the dialog, which hands over (closes its own window from
+        // inside the call).
+        launcher->PostFromPage(OutLink(secret, L"S1", kGamePage).c_str(), depth);
+        const auto calls = wv2fixture::TakeCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], std::make_pair(std::wstring(L"S1"), kGamePage));
+        EXPECT_FALSE(wv2fixture::LauncherOpen());
+    }
+}
+
+TEST_F(WebView2Host, AFrameSendsTheTopPageElsewhereOnlyFromItsOriginOrByAClickInIt) {
+    LogFile log;
+    OpenBoth();
+    using Kind = wv2test::Page::Navigation;
+    // "@" stands for the origin of the page shown when the case starts.
+    const struct Case {
+        const char* what;
+        const wchar_t* referer;  // the asking document, as the request names it
+        bool click;
+        Kind kind;
+        const wchar_t* to;
+        const wchar_t* redirectedTo;
+        bool replaced;
+    } cases[] = {
+        {"a frame of another site", L"http://ads.test/frame.html", false, Kind::NewDocument,
+         L"http://ads.test/takeover", nullptr, false},
+        {"a document that sends no Referer", L"", false, Kind::NewDocument,
+         L"http://ads.test/takeover", nullptr, false},
+        {"a frame of the top page's origin", L"@/inner.html", false, Kind::NewDocument, L"@/next",
+         nullptr, true},
+        {"the top page's link, redirected elsewhere", L"@/next", false, Kind::NewDocument, L"@/go",
+         L"http://portal.test/", true},
+        {"a reload", L"", false, Kind::Reload, L"@/", nullptr, true},
+        {"back or forward", L"", false, Kind::BackOrForward, L"http://earlier.test/", nullptr,
+         true},
+        {"a clicked link (target=_top) in a frame of another site", L"http://ads.test/frame.html",
+         true, Kind::NewDocument, L"http://ads.test/landing", nullptr, true},
+    };
+    for (wv2fixture::Handle view : {launcher_, game_}) {
+        wv2test::Page* page = PageOf(view);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::wstring before = page->Shown();
+            const std::wstring origin = win::OriginOf(before);
+            const auto expand = [&](const wchar_t* text) {
+                std::wstring out = text ? text : L"";
+                if (!out.empty() && out[0] == L'@') out.replace(0, 1, origin);
+                return out;
+            };
+            const std::wstring to = expand(c.to);
+            const std::wstring shown = c.redirectedTo ? c.redirectedTo : to;
+            const int lines = log.Lines();
+            EXPECT_EQ(page->NavigateTop(to.c_str(), expand(c.referer).c_str(), c.click, c.kind,
+                                        c.redirectedTo),
+                      c.replaced);
+            // A refused navigation leaves the page as it was, and says so once.
+            EXPECT_EQ(std::wstring(page->Shown()), c.replaced ? shown : before);
+            EXPECT_EQ(log.Lines(), lines + (c.replaced ? 0 : 1));
+        }
+    }
 }
 
 TEST_F(WebView2Host, KeysAreDecidedByTheCoreWhileTheEngineWaits) {
@@ -269,14 +357,19 @@ TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher)
     EXPECT_FALSE(launcher->InFullScreen());
 }
 
-TEST_F(WebView2Host, TheLauncherAnswersScriptDialogsWithoutShowingThem) {
+TEST_F(WebView2Host, TheLauncherShowsNeitherScriptBoxesNorThePrintDialog) {
     OpenBoth();
     bool shown = true, answer = true;
     PageOf(launcher_)->Confirm(&shown, &answer);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(answer);
+    PageOf(launcher_)->PressKeyWithCtrl('P');
+    EXPECT_EQ(PageOf(launcher_)->PrintDialogsShown(), 0);
+    // The game view shows the engine's own boxes and keeps its print key.
     PageOf(game_)->Confirm(&shown, &answer);
-    EXPECT_TRUE(shown) << "the game view shows the engine's own boxes";
+    EXPECT_TRUE(shown);
+    PageOf(game_)->PressKeyWithCtrl('P');
+    EXPECT_EQ(PageOf(game_)->PrintDialogsShown(), 1);
 }
 
 TEST_F(WebView2Host, OnlyTheGamePageItselfMayAskForAPassword) {
@@ -344,7 +437,7 @@ TEST_F(WebView2Host, AfterTheBrowserProcessExitsEveryViewComesBackWithItsPage) {
     EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
     EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
     // The launcher's host object works in the new view.
-    launcher->PostFromPage(OutLink(Secret(), L"S2", kGamePage).c_str(), false);
+    launcher->PostFromPage(OutLink(Secret(), L"S2", kGamePage).c_str(), 0);
     EXPECT_EQ(wv2fixture::TakeCalls().size(), 1u);
 }
 

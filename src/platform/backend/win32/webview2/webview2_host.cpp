@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/log_line.h"
+#include "platform/win/page_rules.h"
+#include "platform/win/text_encoding.h"
+
 namespace w32 {
 namespace {
 
@@ -46,6 +50,9 @@ using FrameMessageReceived =
 using FrameCreated =
     Callback<ICoreWebView2FrameCreatedEventHandler, IID_ICoreWebView2FrameCreatedEventHandler,
              ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs*>;
+using ChildFrameCreated = Callback<ICoreWebView2FrameChildFrameCreatedEventHandler,
+                                   IID_ICoreWebView2FrameChildFrameCreatedEventHandler,
+                                   ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs*>;
 using DialogOpening = Callback<ICoreWebView2ScriptDialogOpeningEventHandler,
                                IID_ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2*,
                                ICoreWebView2ScriptDialogOpeningEventArgs*>;
@@ -517,6 +524,10 @@ class WebView2Host final : public WebHost {
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP          ? WM_KEYUP
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN ? WM_SYSKEYDOWN
                                                                                    : WM_SYSKEYUP;
+        // The engine's print dialog has no setting of its own: a silent view keeps Ctrl+P (with
+        // or without Shift) from the engine. Ctrl+Alt is AltGr, which types characters.
+        const bool printKey = silent_ && message == WM_KEYDOWN && key == 'P' &&
+                              GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
         // The engine waits for this answer and takes no key back later: the core's
         // pre-translation decides now. The view may be gone when it returns.
         bool toPage;
@@ -524,7 +535,7 @@ class WebView2Host final : public WebHost {
             PageCallScope scope;
             toPage = Events().KeyForPage(view_, message, key, lParam);
         }
-        args->put_Handled(toPage ? FALSE : TRUE);
+        args->put_Handled(toPage && !printKey ? FALSE : TRUE);
         return S_OK;
     }
 
@@ -551,6 +562,12 @@ class WebView2Host final : public WebHost {
         // frame decides whether that frame gets the host object at all.
         Subscribe<FrameMessageReceived, ICoreWebView2Frame*>(
             frame2.get(), &ICoreWebView2Frame2::add_WebMessageReceived, &WebView2Host::OnMessage);
+        // The view announces only its top page's frames; each frame announces its own, so the
+        // frames inside frames (which the script may admit too) are reached this way.
+        Ref<ICoreWebView2Frame7> frame7 = frame.As<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7);
+        if (frame7)
+            Subscribe<ChildFrameCreated, ICoreWebView2Frame*>(
+                frame7.get(), &ICoreWebView2Frame7::add_FrameCreated, &WebView2Host::OnFrame);
         return S_OK;
     }
 
@@ -574,15 +591,56 @@ class WebView2Host final : public WebHost {
         return S_OK;
     }
 
+    // The view's own event is the top page's navigations only (a frame's are its frame's).
     HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
         BOOL clicked = FALSE;
-        if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) return S_OK;
+        if (FAILED(args->get_IsUserInitiated(&clicked))) clicked = FALSE;
+        COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+        Ref<ICoreWebView2NavigationStartingEventArgs3> args3 =
+            Ref<ICoreWebView2NavigationStartingEventArgs>::Share(args)
+                .As<ICoreWebView2NavigationStartingEventArgs3>(
+                    IID_ICoreWebView2NavigationStartingEventArgs3);
+        if (args3 && FAILED(args3->get_NavigationKind(&kind)))
+            kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         LPWSTR uri = nullptr;
         args->get_Uri(&uri);
-        clicked_ = TakeText(uri);
-        // The player's own navigation: a crash after it is worth one reload again.
-        reloadedAfterCrash_ = false;
+        const std::wstring address = TakeText(uri);
+        if (!MayReplaceTopPage(args, clicked != FALSE, kind)) {
+            args->put_Cancel(TRUE);  // the page shown stays as it is
+            win::LogLine("a frame of another origin may not send the page to " +
+                         win::ToUtf8(address.substr(0, 200)));
+            return S_OK;
+        }
+        if (!clicked) return S_OK;
+        clicked_ = address;
+        // The player's own navigation (or the client's): a crash after it is worth one reload
+        // again. The reload after a crash is the client's too, but no new navigation.
+        if (kind != COREWEBVIEW2_NAVIGATION_KIND_RELOAD) reloadedAfterCrash_ = false;
         return S_OK;
+    }
+
+    // The core's rule for replacing the top page, with what the engine tells of the asking
+    // document: its address only by the request's Referer. The client's own loads are "user
+    // initiated" to the engine; reloads and history moves keep to what the view had; a redirect
+    // goes on with a navigation that was allowed to start (its Referer may be dropped on the way).
+    bool MayReplaceTopPage(ICoreWebView2NavigationStartingEventArgs* args, bool clicked,
+                           COREWEBVIEW2_NAVIGATION_KIND kind) {
+        BOOL redirected = FALSE;
+        if (kind != COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT ||
+            (SUCCEEDED(args->get_IsRedirected(&redirected)) && redirected))
+            return true;
+        std::wstring referer;
+        Ref<ICoreWebView2HttpRequestHeaders> headers;
+        BOOL hasReferer = FALSE;
+        if (SUCCEEDED(args->get_RequestHeaders(headers.put())) && headers &&
+            SUCCEEDED(headers->Contains(L"Referer", &hasReferer)) && hasReferer) {
+            LPWSTR value = nullptr;
+            if (SUCCEEDED(headers->GetHeader(L"Referer", &value))) referer = TakeText(value);
+        }
+        LPWSTR top = nullptr;
+        if (webview_) webview_->get_Source(&top);
+        return win::MayNavigateTopFrame(win::OriginOf(referer), win::OriginOf(TakeText(top)),
+                                        clicked);
     }
 
     HRESULT OnDownload(ICoreWebView2DownloadStartingEventArgs* args) {
