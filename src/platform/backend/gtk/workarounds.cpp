@@ -47,8 +47,7 @@ bool IsManagedStateChange(const GdkEventProperty* event) {
 
 bool IsOnScreen(GdkWindow* window) {
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window),
-                                &attributes) &&
+    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) &&
            attributes.map_state == IsViewable;
 }
 
