@@ -58,7 +58,8 @@ class JsonReader {
                 if (!key || !Take(':')) return std::nullopt;
                 std::optional<Json> member = ReadValue(depth + 1);
                 if (!member) return std::nullopt;
-                value.members.emplace_back(std::move(*key), std::move(*member));
+                value.names.push_back(std::move(*key));
+                value.values.push_back(std::move(*member));
             } while (Take(','));
             if (!Take('}')) return std::nullopt;
         } else if (c == '[') {
@@ -203,8 +204,8 @@ std::string JsonString(std::string_view utf8) {
 }
 
 const Json* Json::Member(std::wstring_view name) const {
-    for (const auto& [key, value] : members)
-        if (key == name) return &value;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return &values[i];
     return nullptr;
 }
 

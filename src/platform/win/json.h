@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace win {
@@ -17,7 +16,10 @@ struct Json {
     double number = 0;
     std::wstring string;
     std::vector<Json> items;
-    std::vector<std::pair<std::wstring, Json>> members;
+    // An object's members: names[i] holds values[i]. (Two vectors: a pair of a name and a
+    // Json would need Json complete where it is declared.)
+    std::vector<std::wstring> names;
+    std::vector<Json> values;
 
     // The first member called `name`, or null.
     const Json* Member(std::wstring_view name) const;
