@@ -80,6 +80,12 @@ class NativeWindows : public ::testing::Test {
             Sleep(10);
         }
     }
+    // Pumps until `done` holds or 10 s have passed: the window manager under Wine answers a
+    // placement when it gets to it, later on a busy machine.
+    template <typename Done>
+    static void PumpUntil(Done done) {
+        for (int i = 0; i < 50 && !done(); ++i) Pump();
+    }
 
     comfixture::Client client_;
     HHOOK creation_ = nullptr, messages_ = nullptr;
@@ -181,11 +187,11 @@ TEST_F(NativeWindows, TheSystemPlacesTheMaximisedGameWindow) {
     EXPECT_EQ(comfixture::CoreWindowRect(client_.game), AsRect(NativeRect(client_.game)));
 
     // Full screen still covers the whole monitor, whatever the system would propose.
-    comfixture::ToggleGameFullScreen();
-    Pump();
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(game, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    comfixture::ToggleGameFullScreen();
+    PumpUntil([&] { return AsRect(NativeRect(client_.game)) == AsRect(monitor.rcMonitor); });
     info = proposed;
     SendMessageW(game, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMaxPosition.x, monitor.rcMonitor.left);
