@@ -59,6 +59,18 @@ class AlternationTest(unittest.TestCase):
         for cycle, rss, tree_rss, tree_pss, procs in rows:
             print(f"{cycle:>6} {rss:>15} {tree_rss:>13} {tree_pss:>13} {procs:>6}", flush=True)
 
+    def ask_to_close(self, client, game):
+        """Alt+F4 on the game window until its close question shows: a key pressed before the
+        window manager has handed a just-mapped window the focus is lost, as it would be for a
+        player, who presses again."""
+        for _ in range(3):
+            desktop.key("alt+F4", window=game)
+            try:
+                return desktop.find_window(name="退出游戏", pid=client.pid, timeout=5)
+            except desktop.WaitTimeout:
+                pass
+        self.fail("no close question after three Alt+F4")
+
     def test_round_trips_keep_one_process_and_flat_memory(self):
         self.assertGreaterEqual(CYCLES, 1)
         portal = PortalClient("&auto=1")
@@ -92,8 +104,7 @@ class AlternationTest(unittest.TestCase):
                 30, message=f"the game window of cycle {cycle}")
             self.assertEqual(len(game), 1, f"cycle {cycle}: {game}")
             previous_game = game[0]
-            desktop.key("alt+F4", window=previous_game)
-            box = desktop.find_window(name="退出游戏", pid=client.pid, timeout=15)
+            box = self.ask_to_close(client, previous_game)
             desktop.key("alt+y", window=box)
             desktop.wait_until(lambda: not desktop.is_mapped(box), 15,
                                message="the question box to close")
