@@ -7,8 +7,8 @@
 
 #include "launcher/vel_translucent_dlg.h"
 #include "platform/backend/headless/headless_desktop.h"
+#include "platform/core/window.h"
 #include "platform/gdiplus/gdiplus.h"
-#include "platform/win/window.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/config.h"
-#include "platform/win/resources.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/resources.h"
+#include "platform/core/text_encoding.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ endif()
 file(WRITE ${NEBRISK_RESOURCE_ASM}.in "${_section}${_asm}${_trailer}")
 configure_file(${NEBRISK_RESOURCE_ASM}.in ${NEBRISK_RESOURCE_ASM} COPYONLY)
 file(WRITE ${NEBRISK_RESOURCE_TABLE}.in
-  "// Generated from cmake/Resources.cmake.\n#include \"app/resource_ids.h\"\n#include \"platform/win/resource_table.h\"\n${_decl}\n"
+  "// Generated from cmake/Resources.cmake.\n#include \"app/resource_ids.h\"\n#include \"platform/core/resource_table.h\"\n${_decl}\n"
   "namespace win {\nconst EmbeddedResource kEmbeddedResources[] = {\n${_table}};\n"
   "const std::size_t kEmbeddedResourceCount = sizeof kEmbeddedResources / sizeof kEmbeddedResources[0];\n}\n")
 configure_file(${NEBRISK_RESOURCE_TABLE}.in ${NEBRISK_RESOURCE_TABLE} COPYONLY)

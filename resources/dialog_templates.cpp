@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "platform/win/constants.h"
+#include "platform/core/constants.h"
 
 namespace {
 

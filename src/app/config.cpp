@@ -1,6 +1,6 @@
 #include "app/config.h"
 
-#include "platform/win/windows.h"
+#include "platform/core/window_system.h"
 
 namespace {
 

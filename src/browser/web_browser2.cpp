@@ -1,6 +1,6 @@
 #include "browser/web_browser2.h"
 
-#include "platform/win/controls.h"
+#include "platform/core/controls.h"
 
 void CWebBrowser2::Navigate(LPCWSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {
     // A wrapper without its control cannot be called, as the automation call would fail.

@@ -2,7 +2,7 @@
 // The game window: the game page over the whole client area, maximised, with a tray icon,
 // a close confirmation and the F5/F11/F12/Esc keys.
 #include "platform/afx/cdhtmldialog.h"
-#include "platform/win/shell.h"
+#include "platform/core/shell.h"
 
 extern NOTIFYICONDATAW g_trayIconData;
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/win/ascii_case.h"
+#include "platform/core/ascii_case.h"
 
 namespace {
 

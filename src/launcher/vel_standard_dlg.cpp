@@ -5,7 +5,7 @@
 #include "launcher/address_rules.h"
 #include "platform/afx/cwinapp.h"
 #include "platform/afx/log_line.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/text_encoding.h"
 
 namespace {
 

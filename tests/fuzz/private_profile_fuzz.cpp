@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/win/private_profile.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/private_profile.h"
+#include "platform/core/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first two bytes give the lengths of the section and key names that follow.

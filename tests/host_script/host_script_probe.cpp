@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/afx/cmdtarget.h"
-#include "platform/win/host_script.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/host_script.h"
+#include "platform/core/text_encoding.h"
 
 namespace {
 

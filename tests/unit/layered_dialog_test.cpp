@@ -16,12 +16,12 @@
 #include "layered/standard_dialog.h"
 #include "layered/translucent_dialog.h"
 #include "platform/backend/headless/headless_desktop.h"
+#include "platform/core/gdi.h"
+#include "platform/core/global_memory.h"
+#include "platform/core/resources.h"
+#include "platform/core/window.h"
+#include "platform/core/window_system.h"
 #include "platform/gdiplus/gdiplus.h"
-#include "platform/win/gdi.h"
-#include "platform/win/global_memory.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
-#include "platform/win/windows.h"
 
 namespace {
 

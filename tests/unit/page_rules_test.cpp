@@ -1,5 +1,5 @@
 // What a page may make the client do beyond showing itself: the rules every web engine applies.
-#include "platform/win/page_rules.h"
+#include "platform/core/page_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window manager's echoes of our own placement requests, told apart by what they say.
 #include <gtest/gtest.h>
 
-#include "platform/win/placement_echoes.h"
+#include "platform/core/placement_echoes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win/private_profile.h"
+#include "platform/core/private_profile.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/text_encoding.h"
+#include "platform/core/text_encoding.h"
 #include "temp_paths.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/win/text_encoding.h"
+#include "platform/core/text_encoding.h"
 
 namespace testing_support {
 

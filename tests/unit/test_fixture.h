@@ -9,8 +9,8 @@
 
 #include "platform/afx/dialog_template.h"
 #include "platform/backend/headless/headless_desktop.h"
-#include "platform/win/window.h"
-#include "platform/win/windows.h"
+#include "platform/core/window.h"
+#include "platform/core/window_system.h"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
-#include "platform/win/text_encoding.h"
-#include "platform/win/json.h"
+#include "platform/core/text_encoding.h"
+#include "platform/core/json.h"
 
 #include <gtest/gtest.h>
 

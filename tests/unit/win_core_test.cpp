@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/variant.h"
+#include "platform/core/variant.h"
 #include "test_fixture.h"
 
 namespace {

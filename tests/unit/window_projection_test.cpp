@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "platform/win/window_projection.h"
+#include "platform/core/window_projection.h"
 #include "test_fixture.h"
 
 namespace {

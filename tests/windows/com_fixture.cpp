@@ -10,9 +10,9 @@
 #include "launcher/vel_translucent_dlg.h"
 #include "platform/afx/cdhtmldialog.h"
 #include "platform/backend/win32/win32_desktop.h"
-#include "platform/win/api.h"
-#include "platform/win/controls.h"
-#include "platform/win/resources.h"
+#include "platform/core/api.h"
+#include "platform/core/controls.h"
+#include "platform/core/resources.h"
 
 namespace {
 

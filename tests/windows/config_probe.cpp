@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/config.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/text_encoding.h"
 
 int main() {
     auto print = [](const std::wstring& text) {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/afx/cwinapp.h"
-#include "platform/win/controls.h"
-#include "platform/win/window.h"
+#include "platform/core/controls.h"
+#include "platform/core/window.h"
 
 CDHtmlDialog::CDHtmlDialog(UINT templateId, UINT htmlResourceId, CWnd* parent)
     : CDialog(templateId, parent), m_nHtmlResID(htmlResourceId) {}

@@ -2,7 +2,7 @@
 // A dialog that hosts web views: its own browser over the client area (from an HTML
 // resource), and the host object it hands to the pages of the views it hosts.
 #include "platform/afx/cdialog.h"
-#include "platform/win/host_call.h"
+#include "platform/core/host_call.h"
 
 class CDHtmlDialog : public CDialog {
   public:

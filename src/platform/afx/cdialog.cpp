@@ -1,8 +1,8 @@
 #include "platform/afx/cdialog.h"
 
 #include "platform/afx/cwinapp.h"
-#include "platform/win/message_filter.h"
-#include "platform/win/window.h"
+#include "platform/core/message_filter.h"
+#include "platform/core/window.h"
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (control.m_hWnd) return;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/win/ascii_case.h"
+#include "platform/core/ascii_case.h"
 
 void AfxThrowOleException(HRESULT sc) {
     throw COleException{sc};

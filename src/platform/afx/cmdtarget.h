@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/afx/message_map.h"
-#include "platform/win/host_script.h"
-#include "platform/win/variant.h"
+#include "platform/core/host_script.h"
+#include "platform/core/variant.h"
 
 using CString = std::wstring;
 

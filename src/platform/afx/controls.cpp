@@ -1,8 +1,8 @@
 #include "platform/afx/controls.h"
 
 #include "platform/afx/cwinapp.h"
+#include "platform/core/controls.h"
 #include "platform/imaging/png_decoder.h"
-#include "platform/win/controls.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/afx/cwinapp.h"
 #include "platform/afx/log_line.h"
-#include "platform/win/window.h"
+#include "platform/core/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/core/types.h"
 
 struct DialogControl {
     int id;

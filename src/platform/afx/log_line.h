@@ -1,8 +1,8 @@
 #pragma once
-// The framework's name for the client's diagnostics line (platform/win/log_line.h).
+// The framework's name for the client's diagnostics line (platform/core/log_line.h).
 #include <string_view>
 
-#include "platform/win/log_line.h"
+#include "platform/core/log_line.h"
 
 inline void AfxLogLine(std::string_view text) {
     win::LogLine(text);

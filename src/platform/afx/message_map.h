@@ -1,7 +1,7 @@
 #pragma once
 // Message maps: tables that bind window messages and commands to handler methods, chained to
 // the base class's table. A handler runs in place of the default processing.
-#include "platform/win/windows.h"
+#include "platform/core/window_system.h"
 
 class CCmdTarget;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Images decoded from streams or copied from bitmaps, and drawing them into a DIB.
+#include "platform/core/window_system.h"
 #include "platform/imaging/pixel_image.h"
-#include "platform/win/windows.h"
 
 namespace Gdiplus {
 

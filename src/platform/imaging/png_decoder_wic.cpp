@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/imaging/png_decoder.h"
-#include "platform/native/native.h"
+#include "platform/native/os_services.h"
 
 namespace imaging {
 namespace {

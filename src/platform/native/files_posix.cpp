@@ -1,4 +1,4 @@
-// POSIX side of native.h: the executable's path, reading a file by its wide path, and giving
+// POSIX side of os_services.h: the executable's path, reading a file by its wide path, and giving
 // back pages of the executable's own read-only data.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/native/native.h"
+#include "platform/native/os_services.h"
 #include "platform/native/read_to_end.h"
 
 namespace native {

@@ -1,4 +1,4 @@
-// Windows side of native.h: the executable's path and reading a file by its UTF-16 path, as
+// Windows side of os_services.h: the executable's path and reading a file by its UTF-16 path, as
 // Windows names it: no detour through UTF-8 and the ANSI code page.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/native/native.h"
+#include "platform/native/os_services.h"
 #include "platform/native/read_to_end.h"
 
 namespace native {

@@ -1,5 +1,5 @@
 #pragma once
-// The one loop that reads a whole file, for both halves of native.h.
+// The one loop that reads a whole file, for both halves of os_services.h.
 #include <algorithm>
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-// Windows side of native.h: PNG decoding through the Windows Imaging Component.
+// Windows side of os_services.h: PNG decoding through the Windows Imaging Component.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/native/native.h"
+#include "platform/native/os_services.h"
 
 namespace native {
 namespace {

@@ -6,9 +6,9 @@
 #include "launcher/page_bridge.h"
 #include "platform/afx/cdhtmldialog.h"
 #include "platform/backend/win32/win32_desktop.h"
-#include "platform/win/api.h"
-#include "platform/win/controls.h"
-#include "platform/win/message_filter.h"
+#include "platform/core/api.h"
+#include "platform/core/controls.h"
+#include "platform/core/message_filter.h"
 
 namespace {
 

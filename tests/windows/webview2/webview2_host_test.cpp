@@ -10,7 +10,7 @@
 
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/web_host.h"
-#include "platform/win/page_rules.h"
+#include "platform/core/page_rules.h"
 #include "test_runtime.h"
 #include "webview2_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "platform/backend/gtk/button_face.h"
 
-#include "platform/win/api.h"
+#include "platform/core/api.h"
 
 namespace gtkdesk {
 

@@ -3,7 +3,7 @@
 // user data. Every source of the GTK desktop includes these through this header only, because
 // of one clash: GLib defines TRUE and FALSE as macros, and the core declares constants of those
 // names. The core's types come first, so its declarations are seen before the macros exist.
-#include "platform/win/types.h"
+#include "platform/core/types.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -10,10 +10,10 @@
 #include "platform/backend/gtk/web_context.h"
 #include "platform/backend/gtk/web_view_host.h"
 #include "platform/backend/gtk/workarounds.h"
-#include "platform/win/api.h"
-#include "platform/win/shell.h"
-#include "platform/win/text_encoding.h"
-#include "platform/win/window.h"
+#include "platform/core/api.h"
+#include "platform/core/shell.h"
+#include "platform/core/text_encoding.h"
+#include "platform/core/window.h"
 
 namespace gtkdesk {
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/backend/gtk/gtk.h"
 #include "platform/backend/gtk/key_bridge.h"
 #include "platform/backend/gtk/layered_surface.h"
-#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/realised_window.h"
 #include "platform/backend/gtk/wm_sync.h"
-#include "platform/win/desktop.h"
+#include "platform/core/desktop.h"
 
 namespace gtkdesk {
 

@@ -1,8 +1,8 @@
 #include "platform/backend/gtk/key_bridge.h"
 
 #include "platform/backend/gtk/key_codes.h"
-#include "platform/win/api.h"
-#include "platform/win/window.h"
+#include "platform/core/api.h"
+#include "platform/core/window.h"
 
 namespace gtkdesk {
 

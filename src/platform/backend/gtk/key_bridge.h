@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/backend/gtk/gtk.h"
-#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/realised_window.h"
 #include "platform/backend/gtk/workarounds.h"
 
 namespace gtkdesk {

@@ -4,7 +4,7 @@
 // window (key-coloured pixels likewise, its controls taking clicks where they are seen), and
 // the input shape that follows either.
 #include "platform/backend/gtk/gtk.h"
-#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/realised_window.h"
 #include "platform/imaging/pixel_image.h"
 
 namespace gtkdesk {

@@ -1,6 +1,6 @@
 #include "platform/backend/gtk/message_box.h"
 
-#include "platform/win/constants.h"
+#include "platform/core/constants.h"
 
 namespace gtkdesk {
 

@@ -3,11 +3,11 @@
 #include <deque>
 
 #include "platform/backend/gtk/workarounds.h"
-#include "platform/win/desktop.h"
-#include "platform/win/hand_off.h"
-#include "platform/win/log_line.h"
-#include "platform/win/page_rules.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/desktop.h"
+#include "platform/core/hand_off.h"
+#include "platform/core/log_line.h"
+#include "platform/core/page_rules.h"
+#include "platform/core/text_encoding.h"
 
 namespace gtkdesk {
 namespace {

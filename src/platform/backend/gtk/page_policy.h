@@ -1,5 +1,5 @@
 #pragma once
-// How a web view applies the page rules (platform/win/page_rules.h): who may send the top page
+// How a web view applies the page rules (platform/core/page_rules.h): who may send the top page
 // elsewhere, which navigations and new windows are handed to other programs, who may show a
 // login box, and which downloads the player started. The rules decide; this only gathers what
 // WebKit tells about each event and applies the answer.

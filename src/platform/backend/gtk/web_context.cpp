@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/backend/gtk/page_policy.h"
-#include "platform/win/desktop.h"
-#include "platform/win/log_line.h"
-#include "platform/win/page_rules.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/desktop.h"
+#include "platform/core/log_line.h"
+#include "platform/core/page_rules.h"
+#include "platform/core/text_encoding.h"
 
 namespace gtkdesk {
 namespace {

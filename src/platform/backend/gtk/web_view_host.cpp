@@ -6,10 +6,10 @@
 
 #include "platform/backend/gtk/page_policy.h"
 #include "platform/backend/gtk/web_context.h"
-#include "platform/win/host_call.h"
-#include "platform/win/host_script.h"
-#include "platform/win/view_style.h"
-#include "platform/win/window.h"
+#include "platform/core/host_call.h"
+#include "platform/core/host_script.h"
+#include "platform/core/view_style.h"
+#include "platform/core/window.h"
 
 namespace gtkdesk {
 namespace {

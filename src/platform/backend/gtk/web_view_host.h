@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/backend/gtk/gtk.h"
-#include "platform/win/desktop.h"
+#include "platform/core/desktop.h"
 
 namespace gtkdesk {
 

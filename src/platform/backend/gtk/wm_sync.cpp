@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/backend/gtk/workarounds.h"
-#include "platform/win/api.h"
-#include "platform/win/window.h"
+#include "platform/core/api.h"
+#include "platform/core/window.h"
 
 namespace gtkdesk {
 namespace {

@@ -4,7 +4,7 @@
 // win::PlacementEchoes) is its echo, and anything else is reported to the core as the user's
 // (or the window manager's) doing: a move or resize, a minimise, maximise or restore.
 #include "platform/backend/gtk/gtk.h"
-#include "platform/backend/gtk/native.h"
+#include "platform/backend/gtk/realised_window.h"
 
 namespace gtkdesk {
 

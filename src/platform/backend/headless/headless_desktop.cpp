@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/win/api.h"
-#include "platform/win/global_memory.h"
-#include "platform/win/shell.h"
-#include "platform/win/window.h"
+#include "platform/core/api.h"
+#include "platform/core/global_memory.h"
+#include "platform/core/shell.h"
+#include "platform/core/window.h"
 
 namespace headless {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/desktop.h"
-#include "platform/win/host_call.h"
-#include "platform/win/window_projection.h"
+#include "platform/core/desktop.h"
+#include "platform/core/host_call.h"
+#include "platform/core/window_projection.h"
 
 namespace headless {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend/win32/native.h"
-#include "platform/win/placement_echoes.h"
+#include "platform/backend/win32/native_interface.h"
+#include "platform/core/placement_echoes.h"
 
 namespace w32 {
 

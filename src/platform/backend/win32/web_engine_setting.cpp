@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/win/ascii_case.h"
-#include "platform/win/constants.h"
-#include "platform/win/private_profile.h"
-#include "platform/win/resources.h"
+#include "platform/core/ascii_case.h"
+#include "platform/core/constants.h"
+#include "platform/core/private_profile.h"
+#include "platform/core/resources.h"
 
 namespace win32desk {
 

@@ -3,7 +3,7 @@
 // executable, read at each web view's creation like the other keys. The core's half.
 #include <string_view>
 
-#include "platform/backend/win32/native.h"
+#include "platform/backend/win32/native_interface.h"
 
 namespace win32desk {
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #include "platform/backend/win32/web_engine_setting.h"
-#include "platform/win/api.h"
-#include "platform/win/hand_off.h"
-#include "platform/win/host_call.h"
-#include "platform/win/host_script.h"
-#include "platform/win/message_filter.h"
-#include "platform/win/page_rules.h"
-#include "platform/win/shell.h"
-#include "platform/win/text_encoding.h"
-#include "platform/win/view_style.h"
-#include "platform/win/window.h"
+#include "platform/core/api.h"
+#include "platform/core/hand_off.h"
+#include "platform/core/host_call.h"
+#include "platform/core/host_script.h"
+#include "platform/core/message_filter.h"
+#include "platform/core/page_rules.h"
+#include "platform/core/shell.h"
+#include "platform/core/text_encoding.h"
+#include "platform/core/view_style.h"
+#include "platform/core/window.h"
 
 namespace win32desk {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 // The Windows desktop, the core's half: it realises the core's windows through the native half
-// (native.h) and turns what the native half reports into core messages. It sees the core only;
-// <windows.h> stays on the other side.
+// (native_interface.h) and turns what the native half reports into core messages. It sees the core
+// only; <windows.h> stays on the other side.
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/backend/win32/native.h"
-#include "platform/win/desktop.h"
+#include "platform/backend/win32/native_interface.h"
+#include "platform/core/desktop.h"
 
 namespace win32desk {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/log_line.h"
-#include "platform/win/page_rules.h"
-#include "platform/win/text_encoding.h"
+#include "platform/core/log_line.h"
+#include "platform/core/page_rules.h"
+#include "platform/core/text_encoding.h"
 
 namespace w32 {
 namespace {

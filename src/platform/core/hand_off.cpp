@@ -1,0 +1,28 @@
+#include "platform/core/hand_off.h"
+
+#include <string>
+
+#include "platform/core/desktop.h"
+#include "platform/core/log_line.h"
+#include "platform/core/page_rules.h"
+#include "platform/core/text_encoding.h"
+
+namespace win {
+
+void HandOffAddress(std::wstring_view address, bool playersClick, bool download) {
+    const std::string shown = ToUtf8(address.substr(0, 200));
+    switch (DecideHandOff(address, playersClick, download)) {
+        case HandOff::DefaultBrowser:
+        case HandOff::MailClient:
+            if (!CurrentDesktop().OpenUri(std::wstring(address)))
+                LogLine("no program took " + shown);
+            break;
+        case HandOff::Refused:
+            LogLine("a page's address is not opened: " + shown);
+            break;
+        case HandOff::Dropped:
+            break;
+    }
+}
+
+}  // namespace win
