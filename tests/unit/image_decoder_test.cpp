@@ -426,6 +426,25 @@ TEST(IcoDecode, RejectsBrokenInputAndLeavesOutputEmpty) {
 
 // ---- Pixel arithmetic ----
 
+TEST(PixelArithmetic, OnlyAPositiveSizeWithEveryPixelIsDrawable) {
+    struct Row {
+        PixelImage image;
+        bool drawable;
+    } rows[] = {
+        {{2, 2, true, {1, 2, 3, 4}}, true},
+        {{2, 1, true, {1, 2, 3}}, true},  // more pixels than the size asks for
+        {{2, 2, true, {1, 2, 3}}, false},
+        {{0, 2, true, {}}, false},
+        {{2, -1, true, {1, 2}}, false},
+        {{-2, -2, true, {1, 2, 3, 4}}, false},
+        {{65536, 65536, true, {1}}, false},  // the product does not wrap around
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.image.Drawable(), row.drawable)
+            << row.image.width << " x " << row.image.height << ", " << row.image.pixels.size();
+    }
+}
+
 TEST(PixelArithmetic, UnpremultiplyUndoesPremultiplyForEveryAlphaAndChannel) {
     for (uint32_t a = 0; a <= 255; ++a) {
         for (uint32_t c = 0; c <= 255; ++c) {

@@ -306,6 +306,37 @@ TEST_F(NativeWindows, TheTrayIconIsTheGameWindowsAndOnlyALeftReleaseBringsItBack
     EXPECT_TRUE(IsZoomed(game));
 }
 
+TEST_F(NativeWindows, PicturesWithoutAllTheirPixelsChangeNothing) {
+    w32::NativeWindow* frame = w32::FindNative(client_.frame);
+    w32::NativeWindow* game = w32::FindNative(client_.game);
+    w32::NativeWindow* button = nullptr;
+    for (w32::NativeWindow* n : w32::AllNatives())
+        if (n->kind == w32::ControlKind::FaceButton && n->faces[0].Drawable()) button = n;
+    ASSERT_TRUE(frame && game && button);
+    ASSERT_TRUE(frame->picture.Drawable()) << "the launcher frame shows no picture";
+    const imaging::PixelImage picture = frame->picture;
+    const HICON icon = game->icon;
+    const imaging::PixelImage broken[] = {
+        {0, 0, true, {}},
+        {-2, 2, true, {1, 2, 3, 4}},
+        {picture.width, picture.height, true,
+         std::vector<std::uint32_t>(picture.pixels.size() - 1, 0xFFFFFFFFu)},
+    };
+    for (const imaging::PixelImage& bad : broken) {
+        SCOPED_TRACE(::testing::Message()
+                     << bad.width << " x " << bad.height << ", " << bad.pixels.size() << " pixels");
+        w32::NativePushLayered(client_.frame, bad, 0, 0);
+        EXPECT_EQ(frame->picture.pixels, picture.pixels);
+        w32::NativeSetIcon(client_.game, bad);
+        EXPECT_EQ(game->icon, icon);
+        w32::NativeSetButtonFaces(button->core, &bad, &bad);
+        EXPECT_FALSE(button->faces[0].Drawable());
+        EXPECT_FALSE(button->faces[1].Drawable());
+        // A button without faces still draws (what lies beneath).
+        RedrawWindow(button->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+}
+
 TEST_F(NativeWindows, ARestartedShellGetsTheTrayIconAgain) {
     NOTIFYICONDATAW data = w32::TrayIconData();
     ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data)) << "no notification area to test with";

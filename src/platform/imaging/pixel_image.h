@@ -1,7 +1,10 @@
 #pragma once
 // Decoded pictures and the decoders that make them: a leaf that the window-system core (icons,
-// layered windows) and GDI+ both use, depending on nothing else of the platform.
+// layered windows), GDI+ and both halves of the Windows desktop use, depending on nothing else of
+// the platform. Plain types only: the Windows desktop's native half includes it beside
+// <windows.h>.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +16,12 @@ struct PixelImage {
     bool hasAlpha = false;
     // Top-down rows, each pixel 0xAARRGGBB with premultiplied alpha.
     std::vector<uint32_t> pixels;
+
+    // A positive size with every pixel present; anything else draws nothing.
+    bool Drawable() const {
+        return width > 0 && height > 0 &&
+               pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
 };
 
 // Scales the colour channels of a straight-alpha 0xAARRGGBB pixel by its alpha, rounding to

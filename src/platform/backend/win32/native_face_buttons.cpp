@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/backend/win32/native_internal.h"
-#include "platform/imaging/pixel_image.h"
 
 namespace w32 {
 
@@ -15,17 +14,18 @@ void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
     const int width = box.right - box.left, height = box.bottom - box.top;
     if (width <= 0 || height <= 0) return;
     NativeWindow* top = FindNative(button.top);
-    const OwnedPicture& face = button.faces[button.hot && !button.faces[1].Empty() ? 1 : 0];
+    const imaging::PixelImage& face =
+        button.faces[button.hot && button.faces[1].Drawable() ? 1 : 0];
     const COLORREF background = top && top->hasKey ? top->key : kDialogFace;
     const std::uint32_t backgroundPixel = 0xFF000000u | (GetRValue(background) << 16) |
                                           (GetGValue(background) << 8) | GetBValue(background);
 
     // The picture beneath: the layered window that owns the button's window.
-    const OwnedPicture* beneath = nullptr;
+    const imaging::PixelImage* beneath = nullptr;
     POINT offset{};
     if (top) {
         if (NativeWindow* owner = FindNative(GetWindow(top->hwnd, GW_OWNER));
-            owner && !owner->picture.Empty()) {
+            owner && owner->picture.Drawable()) {
             RECT b, o;
             GetWindowRect(button.hwnd, &b);
             GetWindowRect(owner->hwnd, &o);
@@ -45,7 +45,7 @@ void DrawFace(NativeWindow& button, HDC dc, const RECT& box) {
             }
             std::uint32_t over = 0;
             const int ix = x - fx, iy = y - fy;
-            if (!face.Empty() && ix >= 0 && iy >= 0 && ix < face.width && iy < face.height)
+            if (face.Drawable() && ix >= 0 && iy >= 0 && ix < face.width && iy < face.height)
                 over = face.pixels[static_cast<std::size_t>(iy) * face.width + ix];
             if (top && top->hasKey && ((over >> 24) == 0 || over == backgroundPixel)) {
                 out[static_cast<std::size_t>(y) * width + x] = backgroundPixel;
@@ -126,11 +126,15 @@ LRESULT CALLBACK FaceButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return CallWindowProcW(base, hwnd, message, wParam, lParam);
 }
 
-void NativeSetButtonFaces(CoreHandle button, const Picture* normal, const Picture* hot) {
+void NativeSetButtonFaces(CoreHandle button, const imaging::PixelImage* normal,
+                          const imaging::PixelImage* hot) {
     NativeWindow* n = FindNative(button);
     if (!n || n->kind != ControlKind::FaceButton) return;
-    n->faces[0] = normal ? OwnedPicture::From(*normal) : OwnedPicture{};
-    n->faces[1] = hot ? OwnedPicture::From(*hot) : OwnedPicture{};
+    auto kept = [](const imaging::PixelImage* face) {
+        return face && face->Drawable() ? *face : imaging::PixelImage{};
+    };
+    n->faces[0] = kept(normal);
+    n->faces[1] = kept(hot);
     InvalidateRect(n->hwnd, nullptr, FALSE);
 }
 

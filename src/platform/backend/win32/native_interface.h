@@ -2,10 +2,13 @@
 // Where the two halves of the Windows desktop meet. The core's half (win32_desktop.cpp) sees
 // the window-system core and this header; the native half (native_*.cpp) sees <windows.h> and
 // this header. Both declare the same names (HWND, RECT, MessageBoxW...) with different types,
-// so nothing here may use either: only plain numbers, structs and wide strings.
+// so nothing here may use either: only plain numbers, structs, wide strings and the imaging
+// leaf's pictures.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/imaging/pixel_image.h"
 
 namespace w32 {
 
@@ -28,12 +31,6 @@ struct Box {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool operator==(const Box&) const = default;
-};
-
-// Premultiplied 0xAARRGGBB pixels, top-down rows; borrowed for the length of a call.
-struct Picture {
-    int width = 0, height = 0;
-    const std::uint32_t* pixels = nullptr;
 };
 
 enum class Placement { Normal, Minimized, Maximized };
@@ -121,6 +118,8 @@ class NativeEvents {
 };
 
 // ---- The native half ----
+// Pictures are borrowed for the length of a call (the native half copies what it keeps); one
+// that is not Drawable() counts as none.
 
 // Initialises COM and the window classes; `events` must outlive the desktop. False when the
 // process cannot show windows.
@@ -140,18 +139,19 @@ void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplev
 void NativeDestroy(CoreHandle window);
 void NativeApplyToplevel(CoreHandle window, const ToplevelState& state);
 void NativeRaise(CoreHandle window);
-void NativeSetIcon(CoreHandle window, const Picture& icon);
+void NativeSetIcon(CoreHandle window, const imaging::PixelImage& icon);
 void NativeApplyControl(CoreHandle control, const Box& rectInToplevel, bool visible,
                         const std::wstring& text);
 
 void NativeBeginMoveDrag(CoreHandle window);
-void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y);
+void NativePushLayered(CoreHandle window, const imaging::PixelImage& picture, int x, int y);
 void NativeSetColorKey(CoreHandle window, std::uint32_t colorRef);
 // Hands a key the core let through to its native target; `target` is the core window it was
 // dispatched to, `lParam` as the core carried it (with the serial).
 void NativeDeliverKey(CoreHandle target, unsigned message, std::uintptr_t virtualKey,
                       std::intptr_t lParam);
-void NativeSetButtonFaces(CoreHandle button, const Picture* normal, const Picture* hot);
+void NativeSetButtonFaces(CoreHandle button, const imaging::PixelImage* normal,
+                          const imaging::PixelImage* hot);
 
 void NativeNavigate(CoreHandle view, const std::wstring& url);
 void NativeLoadHtml(CoreHandle view, const std::string& html);
@@ -160,7 +160,8 @@ void NativeSetSilent(CoreHandle view, bool silent);
 void NativeOfferHostObject(CoreHandle view, bool offered);
 
 // The tray icon (one for the process); the icon's pictures must be 32 x 32 or larger.
-bool NativeTrayAdd(CoreHandle owner, unsigned id, const Picture& icon, const std::wstring& tip);
+bool NativeTrayAdd(CoreHandle owner, unsigned id, const imaging::PixelImage& icon,
+                   const std::wstring& tip);
 void NativeTrayRemove(CoreHandle owner, unsigned id);
 bool NativeTrayShown();
 

@@ -25,14 +25,6 @@ namespace w32 {
 
 class WebHost;
 
-// A picture kept by the native half (the caller's goes away after the call).
-struct OwnedPicture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, top-down
-    bool Empty() const { return width <= 0 || height <= 0; }
-    static OwnedPicture From(const Picture& p);
-};
-
 struct NativeWindow {
     CoreHandle core = 0;
     HWND hwnd = nullptr;
@@ -40,9 +32,10 @@ struct NativeWindow {
     ControlKind kind = ControlKind::Other;
     CoreHandle top = 0;  // a control's top-level window
 
-    // Top-level windows: the model as last applied, the layered picture, the colour key.
+    // Top-level windows: the model as last applied, the layered picture (kept for the faces
+    // drawn over it), the colour key.
     ToplevelState state;
-    OwnedPicture picture;
+    imaging::PixelImage picture;
     bool hasKey = false;
     COLORREF key = 0;
     HICON icon = nullptr;
@@ -52,7 +45,7 @@ struct NativeWindow {
     win::PlacementEchoes echoes;
 
     // Image buttons.
-    OwnedPicture faces[2];  // normal, hot
+    imaging::PixelImage faces[2];  // normal, hot
     bool hot = false;
     bool tracking = false;
     WNDPROC buttonProc = nullptr;  // the system's button procedure we pass on to
@@ -105,7 +98,7 @@ bool ReleaseWebHost(WebHost* host);
 void ReleaseDeferredWebHosts();
 
 // A 32-bit icon from a picture, or null; the caller destroys it.
-HICON IconFromPicture(const Picture& icon);
+HICON IconFromPicture(const imaging::PixelImage& icon);
 
 // The tray (native_shell.cpp): the shell announces a restart with this broadcast.
 UINT TaskbarCreatedMessage();

@@ -5,10 +5,10 @@
 
 namespace w32 {
 
-void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y) {
+void NativePushLayered(CoreHandle window, const imaging::PixelImage& picture, int x, int y) {
     NativeWindow* n = FindNative(window);
-    if (!n || !n->toplevel || picture.width <= 0 || picture.height <= 0 || !picture.pixels) return;
-    n->picture = OwnedPicture::From(picture);
+    if (!n || !n->toplevel || !picture.Drawable()) return;
+    n->picture = picture;
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
     bmi.bmiHeader.biWidth = picture.width;
@@ -22,8 +22,9 @@ void NativePushLayered(CoreHandle window, const Picture& picture, int x, int y) 
     HBITMAP surface = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (surface && bits) {
         // 0xAARRGGBB in memory is B, G, R, A: the premultiplied BGRA the system takes.
-        std::copy(n->picture.pixels.begin(), n->picture.pixels.end(),
-                  static_cast<std::uint32_t*>(bits));
+        std::copy_n(picture.pixels.begin(),
+                    static_cast<std::size_t>(picture.width) * picture.height,
+                    static_cast<std::uint32_t*>(bits));
         HGDIOBJ previous = SelectObject(memory, surface);
         POINT dst{x, y}, src{0, 0};
         SIZE size{picture.width, picture.height};

@@ -67,7 +67,8 @@ void TrayCallback(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (LOWORD(lParam) == WM_LBUTTONUP) Events().TrayActivated(g_tray.owner, g_tray.id);
 }
 
-bool NativeTrayAdd(CoreHandle owner, unsigned id, const Picture& icon, const std::wstring& tip) {
+bool NativeTrayAdd(CoreHandle owner, unsigned id, const imaging::PixelImage& icon,
+                   const std::wstring& tip) {
     NativeWindow* n = FindNative(owner);
     if (!n || !n->toplevel) return false;
     DropTray();

@@ -264,15 +264,6 @@ std::vector<WebHost*> AllWebHosts() {
     return hosts;
 }
 
-OwnedPicture OwnedPicture::From(const Picture& p) {
-    OwnedPicture o;
-    if (p.width <= 0 || p.height <= 0 || !p.pixels) return o;
-    o.width = p.width;
-    o.height = p.height;
-    o.pixels.assign(p.pixels, p.pixels + static_cast<std::size_t>(p.width) * p.height);
-    return o;
-}
-
 bool NativeStart(NativeEvents* events) {
     g_events = events;
     // The browser control needs a single-threaded apartment with OLE (in-place activation).
@@ -522,8 +513,8 @@ void NativeRaise(CoreHandle window) {
     RaiseOwned(window, false);
 }
 
-HICON IconFromPicture(const Picture& icon) {
-    if (icon.width <= 0 || icon.height <= 0 || !icon.pixels) return nullptr;
+HICON IconFromPicture(const imaging::PixelImage& icon) {
+    if (!icon.Drawable()) return nullptr;
     // A 32-bit icon: where the colour has alpha, the mask is not used.
     BITMAPV5HEADER h{};
     h.bV5Size = sizeof h;
@@ -557,7 +548,7 @@ HICON IconFromPicture(const Picture& icon) {
     return made;
 }
 
-void NativeSetIcon(CoreHandle window, const Picture& icon) {
+void NativeSetIcon(CoreHandle window, const imaging::PixelImage& icon) {
     NativeWindow* n = FindNative(window);
     if (!n || !n->toplevel) return;
     HICON made = IconFromPicture(icon);

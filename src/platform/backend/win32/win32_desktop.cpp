@@ -31,13 +31,6 @@ RECT ToRect(const w32::Box& b) {
     return RECT{b.left, b.top, b.right, b.bottom};
 }
 
-w32::Picture ToPicture(const imaging::PixelImage& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
-        return w32::Picture{};
-    return w32::Picture{image.width, image.height, image.pixels.data()};
-}
-
 w32::ToplevelState StateOf(const win::WindowProjection& view) {
     w32::ToplevelState s;
     s.style = view.decoration.style;
@@ -144,8 +137,7 @@ void Win32Desktop::Sync(HWND hwnd, const win::WindowProjection& view, unsigned f
     }
     if (flags & (win::kSyncGeometry | win::kSyncVisibility | win::kSyncStyle | win::kSyncText))
         w32::NativeApplyToplevel(Core(hwnd), StateOf(view));
-    if ((flags & win::kSyncIcon) && view.icon)
-        w32::NativeSetIcon(Core(hwnd), ToPicture(*view.icon));
+    if ((flags & win::kSyncIcon) && view.icon) w32::NativeSetIcon(Core(hwnd), *view.icon);
     if (flags & win::kSyncZOrder) w32::NativeRaise(Core(hwnd));
     if ((flags & win::kSyncColorKey) && view.colorKey)
         w32::NativeSetColorKey(Core(hwnd), *view.colorKey);
@@ -161,7 +153,7 @@ void Win32Desktop::BeginMoveDrag(HWND hwnd) {
 }
 
 void Win32Desktop::PushLayeredPicture(HWND hwnd, const imaging::PixelImage& picture, POINT dst) {
-    w32::NativePushLayered(Core(hwnd), ToPicture(picture), dst.x, dst.y);
+    w32::NativePushLayered(Core(hwnd), picture, dst.x, dst.y);
 }
 
 void Win32Desktop::DeliverKey(HWND hwnd, const MSG& msg) {
@@ -176,9 +168,7 @@ void Win32Desktop::DeliverKey(HWND hwnd, const MSG& msg) {
 
 void Win32Desktop::SetButtonFace(HWND button, const imaging::PixelImage* normal,
                                  const imaging::PixelImage* hot) {
-    const w32::Picture n = normal ? ToPicture(*normal) : w32::Picture{};
-    const w32::Picture h = hot ? ToPicture(*hot) : w32::Picture{};
-    w32::NativeSetButtonFaces(Core(button), normal ? &n : nullptr, hot ? &h : nullptr);
+    w32::NativeSetButtonFaces(Core(button), normal, hot);
 }
 
 void Win32Desktop::WebViewNavigate(HWND view, const std::wstring& url) {
@@ -203,7 +193,7 @@ void Win32Desktop::WebViewSetHostObject(HWND view,
 
 void Win32Desktop::TrayAdd(HWND owner, UINT id, const imaging::PixelImage& icon,
                            const std::wstring& tip) {
-    w32::NativeTrayAdd(Core(owner), id, ToPicture(icon), tip);
+    w32::NativeTrayAdd(Core(owner), id, icon, tip);
 }
 
 void Win32Desktop::TrayRemove(HWND owner, UINT id) {
