@@ -116,7 +116,5 @@ std::vector<WebHost*> AllWebHosts();
 // For tests of the COM surface: the host's interfaces, as the control would get them.
 IDocHostUIHandler* WebHostUiHandler(WebHost* host);
 IWebBrowser2* WebHostBrowser(WebHost* host);
-// A page's value, converted as the host object receives it; a status for a refused one.
-Status PageValueFromVariant(const VARIANT& in, PageValue* out);
 
 }  // namespace w32

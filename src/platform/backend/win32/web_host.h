@@ -1,6 +1,6 @@
 #pragma once
 // One web view's engine, as the native half drives it: the classic browser control
-// (native_web.cpp) or WebView2 (webview2/). Native half only: sees <windows.h>.
+// (classic_web_host.cpp) or WebView2 (webview2/). Native half only: sees <windows.h>.
 #include <string>
 
 #include "platform/backend/win32/native_internal.h"
