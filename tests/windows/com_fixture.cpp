@@ -13,6 +13,7 @@
 #include "platform/core/api.h"
 #include "platform/core/controls.h"
 #include "platform/core/resources.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
 
