@@ -9,6 +9,7 @@
 
 #include "com_fixture.h"
 #include "platform/backend/win32/native_internal.h"
+#include "platform/core/identity.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ LRESULT CALLBACK OnCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
         if (!(cs->style & WS_CHILD) && !IS_INTRESOURCE(cs->lpszClass) &&
-            std::wstring(cs->lpszClass) == L"NebriskWindow")
+            std::wstring(cs->lpszClass) == win::AppIdentity().displayName + L"Window")
             g_watched.created.emplace_back(reinterpret_cast<HWND>(wParam), cs->hwndParent);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
