@@ -23,8 +23,8 @@ Watched g_watched;
 LRESULT CALLBACK OnCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
-        if (!(cs->style & WS_CHILD) && !IS_INTRESOURCE(cs->lpszClass) &&
-            std::wstring(cs->lpszClass) == win::AppIdentity().displayName + L"Window")
+        const std::wstring ours = win::AppIdentity().displayName + L"Window";
+        if (!(cs->style & WS_CHILD) && !IS_INTRESOURCE(cs->lpszClass) && ours == cs->lpszClass)
             g_watched.created.emplace_back(reinterpret_cast<HWND>(wParam), cs->hwndParent);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
