@@ -12,6 +12,7 @@
 #include "app/config.h"
 #include "platform/core/resources.h"
 #include "platform/core/text_encoding.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include "app/resource_ids.h"
 #include "platform/afx/dialog_template.h"
 
-#include <map>
-
 #include "platform/core/constants.h"
 
 namespace {
@@ -48,24 +46,10 @@ const DialogTemplate kTemplates[] = {
     {IDD_GAME, 0x80C008C8, WS_EX_APPWINDOW, 0, 0, 835, 415, L"Nebrisk", L"MS Shell Dlg", 8, {}},
 };
 
-std::map<UINT, const DialogTemplate*>& Overrides() {
-    static std::map<UINT, const DialogTemplate*> overrides;
-    return overrides;
-}
-
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(UINT id) {
-    if (auto it = Overrides().find(id); it != Overrides().end()) return it->second;
+const DialogTemplate* ExecutableDialogTemplate(UINT id) {
     for (const DialogTemplate& t : kTemplates)
         if (t.id == id) return &t;
     return nullptr;
-}
-
-void OverrideDialogTemplateForTesting(UINT id, const DialogTemplate* replacement) {
-    Overrides()[id] = replacement;
-}
-
-void ResetDialogTemplatesForTesting() {
-    Overrides().clear();
 }

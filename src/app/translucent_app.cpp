@@ -5,13 +5,18 @@
 #include "app/resource_ids.h"
 #include "game/vel_game_dlg.h"
 #include "launcher/vel_translucent_dlg.h"
+#include "platform/core/identity.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
 constexpr UINT ID_HELP = 0xE146;
 }
 
-CTranslucentApp::CTranslucentApp() : CWinApp(nullptr) {}
+// Made before the process's desktop is, so everything the desktop names carries it. The folder
+// names follow from it and hold players' logins: "nebrisk" and "Nebrisk" never change.
+CTranslucentApp::CTranslucentApp() : CWinApp(nullptr) {
+    win::SetIdentity({"nebrisk", L"Nebrisk", "NEBRISK_LOG", IDI_GAME});
+}
 
 CTranslucentApp::~CTranslucentApp() = default;
 

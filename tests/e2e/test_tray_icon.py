@@ -331,6 +331,11 @@ class TrayIconTest(unittest.TestCase):
                                   "org.freedesktop.DBus.Properties.Get",
                                   "org.kde.StatusNotifierItem", "ItemIsMenu")
         self.assertIn("false", item_is_menu)
+        # The item's id is the program name the application gave (tray_demo.cpp).
+        item_id = gdbus_call(self.env, demo.bus_name, "/StatusNotifierItem",
+                             "org.freedesktop.DBus.Properties.Get",
+                             "org.kde.StatusNotifierItem", "Id")
+        self.assertIn("'nebrisk-tray-demo'", item_id)
 
         # Watcher restarts: the icon is gone meanwhile and comes back on its own.
         self.stop(watcher)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/gtk/tray_icon.h"
+#include "platform/core/identity.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ gboolean OnQuitSignal(gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    win::SetIdentity({"nebrisk-tray-demo", L"Nebrisk tray demo", "", 0});
     gtk_init(&argc, &argv);
     const std::vector<uint32_t> icon = MakeIcon(48);
 

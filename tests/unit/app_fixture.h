@@ -22,6 +22,7 @@
 #include "platform/core/window.h"
 #include "platform/core/window_system.h"
 #include "platform/imaging/png_decoder.h"
+#include "platform/testing/module_overrides.h"
 #include "png_writer.h"
 #include "temp_paths.h"
 #include "test_fixture.h"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/resource_ids.h"
 #include "app_fixture.h"
+#include "platform/core/identity.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
@@ -309,3 +311,15 @@ TEST_F(AppLifecycleTest, HandlerErrorIsLoggedOnceAndTheLauncherCarriesOn) {
 }
 
 }  // namespace
+
+// The client's names say where earlier versions kept the players' logins (~/.local/share/nebrisk,
+// ~/.cache/nebrisk, %LOCALAPPDATA%\Nebrisk\WebView2) and which variable names the log file.
+TEST(ClientIdentity, IsGivenByTheApplicationAndKeepsItsDataFolders) {
+    win::SetIdentity({});
+    CTranslucentApp app;
+    const win::Identity& id = win::AppIdentity();
+    EXPECT_EQ(id.programName, "nebrisk");
+    EXPECT_EQ(id.displayName, L"Nebrisk");
+    EXPECT_EQ(id.logFileVariable, "NEBRISK_LOG");
+    EXPECT_EQ(id.classIcon, static_cast<unsigned>(IDI_GAME));
+}

@@ -11,6 +11,7 @@
 #include "platform/backend/headless/headless_desktop.h"
 #include "platform/core/window.h"
 #include "platform/core/window_system.h"
+#include "platform/testing/module_overrides.h"
 
 namespace testing_support {
 

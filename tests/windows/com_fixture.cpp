@@ -12,7 +12,9 @@
 #include "platform/backend/win32/win32_desktop.h"
 #include "platform/core/api.h"
 #include "platform/core/controls.h"
+#include "platform/core/identity.h"
 #include "platform/core/resources.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
 
@@ -95,6 +97,8 @@ void CloseHostDialog() {
 namespace comfixture {
 
 Client StartClient() {
+    // A name of the test's own: the desktop names its window classes after it.
+    win::SetIdentity({"probe", L"Probe", "", 0});
     g_client.desktop = std::make_unique<win32desk::Win32Desktop>();
     if (!g_client.desktop->Started()) return {};
     std::error_code ec;

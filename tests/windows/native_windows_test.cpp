@@ -9,6 +9,7 @@
 
 #include "com_fixture.h"
 #include "platform/backend/win32/native_internal.h"
+#include "platform/core/identity.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ Watched g_watched;
 LRESULT CALLBACK OnCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
-        if (!(cs->style & WS_CHILD) && !IS_INTRESOURCE(cs->lpszClass) &&
-            std::wstring(cs->lpszClass) == L"NebriskWindow")
+        const std::wstring ours = win::AppIdentity().displayName + L"Window";
+        if (!(cs->style & WS_CHILD) && !IS_INTRESOURCE(cs->lpszClass) && ours == cs->lpszClass)
             g_watched.created.emplace_back(reinterpret_cast<HWND>(wParam), cs->hwndParent);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

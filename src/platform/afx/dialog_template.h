@@ -25,12 +25,12 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
-// The executable's template with this id, or null.
+// The template with this id that a dialog is made from, or null. Defined apart from the table
+// (platform/module): the client's executables give the table's own, test programs may replace
+// one (platform/testing).
 const DialogTemplate* FindDialogTemplate(UINT id);
-// Tests: FindDialogTemplate(id) gives `replacement` (null: the template is missing) until the
-// overrides are reset. The caller keeps `replacement` alive meanwhile.
-void OverrideDialogTemplateForTesting(UINT id, const DialogTemplate* replacement);
-void ResetDialogTemplatesForTesting();
+// The executable's own template with this id (resources/dialog_templates.cpp), or null.
+const DialogTemplate* ExecutableDialogTemplate(UINT id);
 // Pixels per dialog unit for the template's font: horizontal units are quarters of the
 // average character width, vertical units eighths of the character height.
 POINT DialogBaseUnits(const DialogTemplate& t);

@@ -1,7 +1,8 @@
 #include "platform/core/desktop.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/core/log_line.h"
 
 namespace win {
 namespace {
@@ -14,7 +15,7 @@ void SetDesktop(Desktop* desktop) {
 
 Desktop& CurrentDesktop() {
     if (!g_desktop) {
-        std::fputs("nebrisk: no desktop was set\n", stderr);
+        LogLine("no desktop was set");
         std::abort();
     }
     return *g_desktop;

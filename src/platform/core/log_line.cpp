@@ -1,11 +1,11 @@
 #include "platform/core/log_line.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/core/identity.h"
 #include "platform/core/text_encoding.h"
 #include "platform/native/os_services.h"
 
@@ -14,13 +14,9 @@ namespace {
 
 // The file the operator asked for, or an empty path.
 std::filesystem::path RequestedLogFile() {
-#ifdef _WIN32
-    // Wide, so a path in any script works.
-    const wchar_t* path = _wgetenv(L"NEBRISK_LOG");
-#else
-    const char* path = std::getenv(kLogFileVariable);
-#endif
-    return path && *path ? std::filesystem::path(path) : std::filesystem::path();
+    const std::string& variable = AppIdentity().logFileVariable;
+    if (variable.empty()) return {};
+    return std::filesystem::path(native::EnvironmentPath(variable));
 }
 
 void AppendToFile(const std::filesystem::path& path, const std::string& line) {
@@ -34,7 +30,8 @@ void AppendToFile(const std::filesystem::path& path, const std::string& line) {
 }  // namespace
 
 void LogLine(std::string_view text) {
-    std::string line = "nebrisk: ";
+    const std::string& name = AppIdentity().programName;
+    std::string line = name.empty() ? std::string() : name + ": ";
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
         line += (u < 0x20 || u == 0x7F) ? '?' : c;

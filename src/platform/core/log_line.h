@@ -2,19 +2,18 @@
 // The client's only diagnostics: single lines for what it refuses or recovers from. They go to
 // stderr and, on Windows, where a program with windows has no stderr to read, to the debugger
 // output as well. The client keeps no log of its own: only when the operator names a file in
-// the environment variable NEBRISK_LOG are the lines appended there too, and that file is
-// started afresh before it would grow past kLogFileLimit bytes. Every layer and desktop logs
-// through here.
+// the application's log file variable (identity.h) are the lines appended there too, and that
+// file is started afresh before it would grow past kLogFileLimit bytes. Every layer and desktop
+// logs through here.
 #include <cstddef>
 #include <string_view>
 
 namespace win {
 
-inline constexpr const char* kLogFileVariable = "NEBRISK_LOG";
 inline constexpr std::size_t kLogFileLimit = 1024 * 1024;
 
-// Writes "nebrisk: " and `text` as one line. Control characters in `text` become '?', so a
-// value from a file or a page cannot break the line or steer the terminal.
+// Writes the application's program name, ": " and `text` as one line. Control characters in `text`
+// become '?', so a value from a file or a page cannot break the line or steer the terminal.
 void LogLine(std::string_view text);
 
 }  // namespace win

@@ -11,8 +11,8 @@
 #include "platform/core/ascii_case.h"
 #include "platform/core/layered.h"
 #include "platform/core/resource_table.h"
-#include "platform/core/system_path.h"
 #include "platform/core/text_encoding.h"
+#include "platform/native/os_services.h"
 
 namespace win {
 namespace {
@@ -30,7 +30,6 @@ struct ModuleState {
     std::multiset<std::uintptr_t> loaded;  // a resource may be loaded by several users at once
     int libraryRefs = 0;
     std::set<std::string> unavailable;
-    std::optional<std::wstring> pathOverride;
 };
 
 ModuleState& State() {
@@ -111,12 +110,6 @@ int LoadedResourceCount() {
 int LibraryReferenceCount() {
     return State().libraryRefs;
 }
-void SetModulePathForTesting(const std::wstring& path) {
-    if (path.empty())
-        State().pathOverride.reset();
-    else
-        State().pathOverride = path;
-}
 
 }  // namespace win
 
@@ -127,13 +120,8 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     if (!buffer || size == 0 || (module && module != win::ExecutableModule())) return 0;
-    std::wstring path;
-    if (win::State().pathOverride) {
-        path = *win::State().pathOverride;
-    } else {
-        path = win::FromSystemPath(native::ExecutablePath());
-        if (path.empty()) return 0;
-    }
+    const std::wstring path = win::ModuleFilePath();
+    if (path.empty()) return 0;
     // Truncated like the original: size - 1 characters and a terminator.
     DWORD copy = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
     std::wmemcpy(buffer, path.data(), copy);

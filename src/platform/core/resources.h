@@ -35,7 +35,9 @@ void SetExportAvailable(const char* name, bool available);
 // Counts of loaded resources not yet freed and of open library references.
 int LoadedResourceCount();
 int LibraryReferenceCount();
-// Overrides the path GetModuleFileNameW reports (tests: an executable in another place).
-void SetModulePathForTesting(const std::wstring& path);
+// The executable's full path, as GetModuleFileNameW reports it; empty when unknown. Defined
+// apart from the rest (platform/module): the client's executables link the real one, test
+// programs one they can point at another place (platform/testing).
+std::wstring ModuleFilePath();
 
 }  // namespace win

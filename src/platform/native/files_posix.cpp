@@ -1,11 +1,12 @@
-// POSIX side of os_services.h: the executable's path, reading a file by its wide path, and giving
-// back pages of the executable's own read-only data.
+// POSIX side of os_services.h: the executable's path, a path from the environment, reading a
+// file by its path, and giving back pages of the executable's own read-only data.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/native/os_services.h"
@@ -25,6 +26,11 @@ PathString ExecutablePath() {
         if (link.size() >= (1u << 20)) return PathString();
         link.resize(link.size() * 2);
     }
+}
+
+PathString EnvironmentPath(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? PathString(value) : PathString();
 }
 
 std::optional<std::string> ReadRegularFile(const PathString& path, std::size_t maxBytes) {

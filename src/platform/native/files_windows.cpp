@@ -1,10 +1,11 @@
-// Windows side of os_services.h: the executable's path and reading a file by its UTF-16 path, as
-// Windows names it: no detour through UTF-8 and the ANSI code page.
+// Windows side of os_services.h: the executable's path, a path from the environment and reading
+// a file by its UTF-16 path, as Windows names it: no detour through UTF-8 and the ANSI code page.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/native/os_services.h"
 #include "platform/native/read_to_end.h"
@@ -24,6 +25,12 @@ std::wstring ExecutablePath() {
         if (path.size() >= 32768) return std::wstring();
         path.resize(path.size() * 2);
     }
+}
+
+PathString EnvironmentPath(const std::string& name) {
+    // Read wide, so a path in any script arrives whole.
+    const wchar_t* value = _wgetenv(std::wstring(name.begin(), name.end()).c_str());
+    return value ? PathString(value) : PathString();
 }
 
 std::optional<std::string> ReadRegularFile(const std::wstring& path, std::size_t maxBytes) {

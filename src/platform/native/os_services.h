@@ -22,6 +22,9 @@ using PathString = std::string;
 // The full path of the running executable; empty when the system does not give it.
 PathString ExecutablePath();
 
+// The path an environment variable names (its name in ASCII); empty when it is unset or empty.
+PathString EnvironmentPath(const std::string& name);
+
 // The whole content of a regular file on disk. nullopt when it can't be opened or read
 // completely, is not a disk file (a directory, pipe or device), or is larger than maxBytes.
 std::optional<std::string> ReadRegularFile(const PathString& path, std::size_t maxBytes);

@@ -229,12 +229,16 @@ class WineLauncherTest(unittest.TestCase):
         wc.settle(1.0)
         x0, y0 = self.origin()
         desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
-        desktop.wait_until(lambda: read(log).startswith(b"nebrisk: "), 20,
-                           message="the line in NEBRISK_LOG's file")
-        self.assertEqual(read(log), (line + "\n").encode())
+
+        # Every line of the client's goes there (also the engine's, said at start).
+        def refused():
+            return read(log).splitlines().count(line.encode())
+
+        desktop.wait_until(lambda: refused() == 1, 20, message="the line in NEBRISK_LOG's file")
+        lines = read(log).splitlines()
+        self.assertTrue(all(l.startswith(b"nebrisk: ") for l in lines), lines[:3])
         desktop.click(x0 + bx + bw // 2, y0 + by + bh // 2)
-        desktop.wait_until(lambda: read(log) == (line + "\n").encode() * 2, 20,
-                           message="the second line appended")
+        desktop.wait_until(lambda: refused() == 2, 20, message="the second line appended")
 
 
 def read(path):

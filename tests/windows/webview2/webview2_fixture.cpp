@@ -8,6 +8,7 @@
 #include "platform/backend/win32/win32_desktop.h"
 #include "platform/core/api.h"
 #include "platform/core/controls.h"
+#include "platform/core/identity.h"
 #include "platform/core/message_filter.h"
 
 namespace {
@@ -41,6 +42,8 @@ State g_state;
 namespace wv2fixture {
 
 bool StartDesktop() {
+    // A name of the test's own, with the variable that names the log file (webview2_host_test).
+    win::SetIdentity({"probe", L"Probe", "PROBE_LOG", 0});
     g_state.desktop = std::make_unique<win32desk::Win32Desktop>();
     // The pre-translation a running modal loop puts in force.
     win::SetPreTranslator(&AfxPreTranslateMessage);

@@ -73,10 +73,10 @@ class LogFile {
   public:
     LogFile() : path_(ExecutableDirectory() + L"webview2-test.log") {
         DeleteFileW(path_.c_str());
-        _wputenv_s(L"NEBRISK_LOG", path_.c_str());
+        _wputenv_s(L"PROBE_LOG", path_.c_str());
     }
     ~LogFile() {
-        _wputenv_s(L"NEBRISK_LOG", L"");
+        _wputenv_s(L"PROBE_LOG", L"");
         DeleteFileW(path_.c_str());
     }
     int Lines() const {

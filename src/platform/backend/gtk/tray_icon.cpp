@@ -9,6 +9,7 @@
 #include "platform/backend/gtk/gtk.h"
 #include "platform/backend/gtk/pictures.h"
 #include "platform/backend/gtk/workarounds.h"
+#include "platform/core/identity.h"
 
 namespace gtkdesk {
 namespace {
@@ -621,7 +622,7 @@ struct TrayIcon::Impl : std::enable_shared_from_this<TrayIcon::Impl> {
         auto* self = static_cast<Impl*>(data);
         const std::string p = prop;
         if (p == "Category") return g_variant_new_string("ApplicationStatus");
-        if (p == "Id") return g_variant_new_string("nebrisk");
+        if (p == "Id") return g_variant_new_string(win::AppIdentity().programName.c_str());
         if (p == "Title") return g_variant_new_string(self->title.c_str());
         if (p == "Status") return g_variant_new_string("Active");
         if (p == "WindowId") return g_variant_new_int32(0);

@@ -13,6 +13,7 @@
 
 #include "platform/backend/gtk/page_policy.h"
 #include "platform/core/desktop.h"
+#include "platform/core/identity.h"
 #include "platform/core/log_line.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
@@ -56,8 +57,16 @@ WebKitWebsiteDataManager* CreateDataManager() {
     // Whatever the client and its web processes write (cookies, local storage, IndexedDB,
     // cache) is the player's alone.
     umask(077);
-    const std::string data = std::string(g_get_user_data_dir()) + "/nebrisk";
-    const std::string cache = std::string(g_get_user_cache_dir()) + "/nebrisk";
+    // The folders are named after the program: where earlier runs left the player's logins.
+    const std::string& program = win::AppIdentity().programName;
+    if (program.empty()) {
+        win::LogLine(
+            "the application has no name to keep website data under; logins are kept "
+            "until the client ends");
+        return webkit_website_data_manager_new_ephemeral();
+    }
+    const std::string data = std::string(g_get_user_data_dir()) + "/" + program;
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/" + program;
     if (!UsableDirectory(data) || !UsableDirectory(cache)) {
         win::LogLine("cannot keep website data in " + data + " or " + cache +
                      " (not a folder of this user's that it can write); logins are kept until "

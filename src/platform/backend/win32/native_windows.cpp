@@ -6,13 +6,15 @@
 
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/workarounds.h"
+#include "platform/core/identity.h"
 #include "platform/imaging/pixel_image.h"
 
 namespace w32 {
 namespace {
 
-constexpr wchar_t kToplevelClass[] = L"NebriskWindow";
-constexpr wchar_t kWebViewClass[] = L"NebriskWebView";
+// The window classes, named after the application (registered in NativeStart).
+std::wstring g_toplevelClass;
+std::wstring g_webViewClass;
 
 NativeEvents* g_events = nullptr;
 std::map<CoreHandle, std::unique_ptr<NativeWindow>> g_windows;
@@ -275,15 +277,18 @@ bool NativeStart(NativeEvents* events) {
     wc.lpfnWndProc = ToplevelProc;
     wc.hInstance = instance;
     wc.hCursor = g_arrow;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(155));
-    wc.lpszClassName = kToplevelClass;
+    g_toplevelClass = win::AppIdentity().displayName + L"Window";
+    g_webViewClass = win::AppIdentity().displayName + L"WebView";
+    const unsigned icon = win::AppIdentity().classIcon;
+    wc.hIcon = icon ? LoadIconW(instance, MAKEINTRESOURCEW(icon)) : nullptr;
+    wc.lpszClassName = g_toplevelClass.c_str();
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     WNDCLASSEXW view{};
     view.cbSize = sizeof view;
     view.lpfnWndProc = WebViewProc;
     view.hInstance = instance;
     view.hCursor = g_arrow;
-    view.lpszClassName = kWebViewClass;
+    view.lpszClassName = g_webViewClass.c_str();
     if (!RegisterClassExW(&view) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     TaskbarCreatedMessage();
     return true;
@@ -327,10 +332,10 @@ void NativeCreateToplevel(CoreHandle window, const ToplevelState& state, CoreHan
     NativeWindow* o = FindNative(owner);
     Applying applying;
     const RECT r = ToRect(state.rect);
-    HWND hwnd =
-        CreateWindowExW(state.exStyle, kToplevelClass, state.text.c_str(), NativeStyle(state.style),
-                        r.left, r.top, r.right - r.left, r.bottom - r.top, o ? o->hwnd : nullptr,
-                        nullptr, GetModuleHandleW(nullptr), reinterpret_cast<void*>(window));
+    HWND hwnd = CreateWindowExW(state.exStyle, g_toplevelClass.c_str(), state.text.c_str(),
+                                NativeStyle(state.style), r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, o ? o->hwnd : nullptr, nullptr,
+                                GetModuleHandleW(nullptr), reinterpret_cast<void*>(window));
     if (!hwnd) {
         g_windows.erase(window);
         return;
@@ -362,9 +367,9 @@ void NativeCreateControl(CoreHandle control, ControlKind kind, CoreHandle toplev
     Applying applying;
     switch (kind) {
         case ControlKind::WebView:
-            hwnd =
-                CreateWindowExW(0, kWebViewClass, L"", style | WS_CLIPCHILDREN, rect.left, rect.top,
-                                rect.Width(), rect.Height(), top->hwnd, nullptr, instance, nullptr);
+            hwnd = CreateWindowExW(0, g_webViewClass.c_str(), L"", style | WS_CLIPCHILDREN,
+                                   rect.left, rect.top, rect.Width(), rect.Height(), top->hwnd,
+                                   nullptr, instance, nullptr);
             break;
         case ControlKind::FaceButton:
             hwnd = CreateWindowExW(0, L"BUTTON", text.c_str(), style | BS_OWNERDRAW, rect.left,

@@ -366,11 +366,10 @@ class WebView2Host final : public WebHost {
     // asked of the view so far, in order.
     void FallBack(const char* what, HRESULT status) {
         if (fallback_ || !container_) return;
-        std::fprintf(stderr,
-                     "nebrisk: WebView2 %s failed (0x%08lx): this view uses the classic "
-                     "browser control\n",
-                     what, static_cast<unsigned long>(status));
-        std::fflush(stderr);
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(status));
+        win::LogLine(std::string("WebView2 ") + what + " failed (" + code +
+                     "): this view uses the classic browser control");
         environment_ = Ref<ICoreWebView2Environment>();
         fallback_ = CreateClassicWebHost(container_, view_);
         if (!fallback_) return;

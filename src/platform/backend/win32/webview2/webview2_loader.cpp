@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/backend/win32/webview2/webview2.h"
+#include "platform/core/identity.h"
+#include "platform/core/log_line.h"
 // After <windows.h>:
 #include <shlobj.h>
 
@@ -63,24 +65,26 @@ const Loader& TheLoader() {
     return loader;
 }
 
-// Website data (logins) in %LOCALAPPDATA%\Nebrisk\WebView2: never beside the executable, where
-// the runtime would put it by default and where Program Files is read-only. A folder that cannot
-// be made is said once; the runtime is then left to its own default and the session goes on.
+// Website data (logins) in %LOCALAPPDATA%\<display name>\WebView2, where earlier runs left
+// them: never beside the executable, where the runtime would put it by default and where Program
+// Files is read-only. A folder that cannot be made is said once; the runtime is then left to its
+// own default and the session goes on.
 std::wstring UserDataFolder() {
     static const std::wstring folder = [] {
+        const std::wstring relative = win::AppIdentity().displayName + L"\\WebView2";
         PWSTR local = nullptr;
         std::wstring out;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local)))
-            out = std::wstring(local) + L"\\Nebrisk\\WebView2";
+        if (!win::AppIdentity().displayName.empty() &&
+            SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local)))
+            out = std::wstring(local) + L"\\" + relative;
         CoTaskMemFree(local);
         const int made = out.empty() ? ERROR_PATH_NOT_FOUND
                                      : SHCreateDirectoryExW(nullptr, out.c_str(), nullptr);
         if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
-            std::fprintf(stderr,
-                         "nebrisk: cannot use %s for website data (error %d); logins may not "
-                         "be kept\n",
-                         out.empty() ? "%LOCALAPPDATA%\\Nebrisk\\WebView2" : Narrow(out).c_str(),
-                         made);
+            win::LogLine("cannot use " +
+                         (out.empty() ? "%LOCALAPPDATA%\\" + Narrow(relative) : Narrow(out)) +
+                         " for website data (error " + std::to_string(made) +
+                         "); logins may not be kept");
             out.clear();
         }
         return out;
@@ -163,8 +167,7 @@ bool WebView2Available() {
     }
     if (!told) {
         told = true;
-        std::fprintf(stderr, "nebrisk: %s: pages use the classic browser control\n", why.c_str());
-        std::fflush(stderr);
+        win::LogLine(why + ": pages use the classic browser control");
     }
     return false;
 }
