@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The client's executables carry no test support: none of the hooks through which tests replace
-the executable's path or dialog templates, and no part of the headless desktop. Read from each
+the executable's path, dialog templates, resources or system exports, and no part of the headless desktop. Read from each
 executable's own symbol table, which must show the real module in their place.
 
 Usage: test_no_test_code.py NM EXE...
@@ -14,7 +14,8 @@ del sys.argv[1:]
 
 # Demangled names of test support, as any part of a symbol.
 TEST_CODE = ["SetModulePathForTesting", "OverrideDialogTemplateForTesting",
-             "ResetDialogTemplatesForTesting", "headless::"]
+             "ResetDialogTemplatesForTesting", "win::AddResource(", "win::RemoveAddedResources",
+             "win::SetExportAvailable", "headless::"]
 # Proof that the table is there and the client's own module is in it.
 REAL_MODULE = ["FindDialogTemplate(", "win::ModuleFilePath"]
 

@@ -22,6 +22,7 @@
 #include "platform/core/window.h"
 #include "platform/core/window_system.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
 

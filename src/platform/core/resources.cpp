@@ -17,19 +17,11 @@
 namespace win {
 namespace {
 
-struct AddedResource {
-    unsigned id;
-    std::wstring type;
-    std::vector<std::uint8_t> bytes;
-};
-
 struct ModuleState {
-    std::vector<AddedResource> added;
     std::map<std::uintptr_t, std::pair<const std::uint8_t*, std::size_t>> found;
     std::uintptr_t nextFound = 0x30000;
     std::multiset<std::uintptr_t> loaded;  // a resource may be loaded by several users at once
     int libraryRefs = 0;
-    std::set<std::string> unavailable;
 };
 
 ModuleState& State() {
@@ -89,21 +81,6 @@ std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) 
     return {bytes, size};
 }
 
-void AddResource(unsigned id, const std::wstring& type, std::vector<std::uint8_t> bytes) {
-    State().added.push_back({id, type, std::move(bytes)});
-}
-
-void RemoveAddedResources() {
-    State().added.clear();
-}
-
-void SetExportAvailable(const char* name, bool available) {
-    if (available)
-        State().unavailable.erase(name);
-    else
-        State().unavailable.insert(name);
-}
-
 int LoadedResourceCount() {
     return static_cast<int>(State().loaded.size());
 }
@@ -137,12 +114,11 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     bool found = false;
-    for (auto& r : win::State().added)
-        if (r.id == *id && win::SameAsciiName(r.type, t)) {
-            data = r.bytes.data();
-            size = r.bytes.size();
-            found = true;
-        }
+    if (auto added = win::AddedResourceBytes(*id, t)) {
+        data = added->data();
+        size = added->size();
+        found = true;
+    }
     for (std::size_t i = 0; !found && i < win::kEmbeddedResourceCount; ++i) {
         const auto& r = win::kEmbeddedResources[i];
         if (r.id == *id && win::SameAsciiName(r.type, t)) {
@@ -198,8 +174,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
-    if (module != win::User32Module() || !name || win::State().unavailable.count(name))
-        return nullptr;
+    if (module != win::User32Module() || !name || win::ExportWithdrawn(name)) return nullptr;
     if (std::strcmp(name, "UpdateLayeredWindow") == 0)
         return reinterpret_cast<FARPROC>(&UpdateLayeredWindow);
     if (std::strcmp(name, "SetLayeredWindowAttributes") == 0)

@@ -1,6 +1,7 @@
 #pragma once
 // Resources of the executable, and the module functions that find and load them.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,11 +28,12 @@ namespace win {
 // to the file; reading them again reads them from there.)
 std::span<const BYTE> ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type);
 
-// Adds a resource to the executable's table at run time (tests use it for odd data).
-void AddResource(unsigned id, const std::wstring& type, std::vector<std::uint8_t> bytes);
-void RemoveAddedResources();
-// Makes an exported function unavailable to GetProcAddress (tests: a platform without it).
-void SetExportAvailable(const char* name, bool available);
+// The module's seam (defined apart from the rest, like ModuleFilePath below): a resource the
+// module holds besides the embedded ones, found before them (the client's module: none; a test
+// program's: what the test added), and whether the system lacks an exported function.
+std::optional<std::span<const std::uint8_t>> AddedResourceBytes(unsigned id,
+                                                                const std::wstring& type);
+bool ExportWithdrawn(const char* name);
 // Counts of loaded resources not yet freed and of open library references.
 int LoadedResourceCount();
 int LibraryReferenceCount();

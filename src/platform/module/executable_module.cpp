@@ -1,4 +1,5 @@
-// The executable's module as the client has it: its own path and its own dialog templates.
+// The executable's module as the client has it: its own path, its own dialog templates and
+// resources, and the system's exports as they are.
 // Only the client's executables link this file; test programs link platform/testing instead.
 #include "platform/afx/dialog_template.h"
 #include "platform/core/resources.h"
@@ -10,4 +11,13 @@ std::wstring win::ModuleFilePath() {
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
     return ExecutableDialogTemplate(id);
+}
+
+std::optional<std::span<const std::uint8_t>> win::AddedResourceBytes(unsigned,
+                                                                     const std::wstring&) {
+    return std::nullopt;
+}
+
+bool win::ExportWithdrawn(const char*) {
+    return false;
 }

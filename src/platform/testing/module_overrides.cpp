@@ -2,7 +2,12 @@
 
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/resources.h"
 #include "platform/core/system_path.h"
 
@@ -16,6 +21,22 @@ std::optional<std::wstring>& PathOverride() {
 std::map<UINT, const DialogTemplate*>& TemplateOverrides() {
     static std::map<UINT, const DialogTemplate*> overrides;
     return overrides;
+}
+
+struct AddedResource {
+    unsigned id;
+    std::wstring type;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<AddedResource>& AddedResources() {
+    static std::vector<AddedResource> added;
+    return added;
+}
+
+std::set<std::string>& WithdrawnExports() {
+    static std::set<std::string> withdrawn;
+    return withdrawn;
 }
 
 }  // namespace
@@ -43,4 +64,33 @@ void ResetDialogTemplatesForTesting() {
 const DialogTemplate* FindDialogTemplate(UINT id) {
     if (auto it = TemplateOverrides().find(id); it != TemplateOverrides().end()) return it->second;
     return ExecutableDialogTemplate(id);
+}
+
+void win::AddResource(unsigned id, const std::wstring& type, std::vector<std::uint8_t> bytes) {
+    AddedResources().push_back({id, type, std::move(bytes)});
+}
+
+void win::RemoveAddedResources() {
+    AddedResources().clear();
+}
+
+std::optional<std::span<const std::uint8_t>> win::AddedResourceBytes(unsigned id,
+                                                                     const std::wstring& type) {
+    // The last one added under the id and type wins, as a later definition would.
+    std::optional<std::span<const std::uint8_t>> found;
+    for (const AddedResource& r : AddedResources())
+        if (r.id == id && SameAsciiName(r.type, type))
+            found = std::span<const std::uint8_t>(r.bytes);
+    return found;
+}
+
+void win::SetExportAvailable(const char* name, bool available) {
+    if (available)
+        WithdrawnExports().erase(name);
+    else
+        WithdrawnExports().insert(name);
+}
+
+bool win::ExportWithdrawn(const char* name) {
+    return WithdrawnExports().count(name) > 0;
 }
