@@ -86,6 +86,8 @@ class AlternationTest(unittest.TestCase):
             portal.wait_page("launcher", count=cycle + 1)
             self.assertTrue(client.running(), f"client gone after {cycle} cycles:\n{client.log()}")
             launcher_windows.append(sorted(desktop.find_windows(pid=client.pid)))
+            if game_windows:  # kept for the next game: unmapped, so in no taskbar or pager
+                self.assertFalse(desktop.is_mapped(game_windows[-1]), f"cycle {cycle}")
             tree = {client.pid} | client.helpers()
             rows.append((cycle, _status_kib(client.pid, "VmRSS"),
                          sum(_rollup_kib(p, "Rss") for p in tree),
