@@ -31,11 +31,14 @@ QuestionBoxes::~QuestionBoxes() {
 int QuestionBoxes::Run(GtkWindow* parent, const std::string& textUtf8,
                        const std::string& captionUtf8, UINT type) {
     const bool yesNo = (type & 0x0F) == MB_YESNO;
-    GtkWidget*& box = yesNo ? yesNo_ : ok_;
-    if (!box) {
-        box = NewBox(yesNo);
-        g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&box));
+    GtkWidget*& kept = yesNo ? yesNo_ : ok_;
+    if (!kept) {
+        kept = NewBox(yesNo);
+        g_object_add_weak_pointer(G_OBJECT(kept), reinterpret_cast<gpointer*>(&kept));
     }
+    // A question asked while the kept box still waits for its answer gets a box of its own.
+    GtkWidget* box = gtk_widget_get_visible(kept) ? NewBox(yesNo) : kept;
+    g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&box));
     GtkWindow* window = GTK_WINDOW(box);
     g_object_set(box, "text", textUtf8.c_str(), "use-markup", FALSE, nullptr);
     gtk_window_set_title(window, captionUtf8.c_str());
@@ -46,10 +49,15 @@ int QuestionBoxes::Run(GtkWindow* parent, const std::string& textUtf8,
     gtk_dialog_set_default_response(GTK_DIALOG(box), byDefault);
     gtk_window_set_focus(window, nullptr);
     const int response = gtk_dialog_run(GTK_DIALOG(box));
-    if (box) {
-        gtk_widget_hide(box);
-        // A box over a window that is gone would keep that window alive.
-        gtk_window_set_transient_for(window, nullptr);
+    if (box) {  // not destroyed while it ran
+        g_object_remove_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&box));
+        if (box != kept) {
+            gtk_widget_destroy(box);
+        } else {
+            gtk_widget_hide(box);
+            // A box over a window that is gone would keep that window alive.
+            gtk_window_set_transient_for(window, nullptr);
+        }
     }
     if (yesNo) return response == IDYES ? IDYES : IDNO;
     return IDOK;
