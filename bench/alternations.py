@@ -134,9 +134,9 @@ def main():
             if cycle == args.cycles:
                 break
             portal.wait_page("game", count=cycle + 1, timeout=60)
+            # The client shows the same native game window again on every trip.
             game = desktop.wait_until(
-                lambda: [w for w in desktop.find_windows(name=HINT.strip(), pid=client.pid,
-                                                         timeout=0) if w != previous_game],
+                lambda: desktop.find_windows(name=HINT.strip(), pid=client.pid, timeout=0),
                 60, message=f"the game window of cycle {cycle + 1}")
             previous_game = game[0]
             if cycle + 1 == args.cycles:

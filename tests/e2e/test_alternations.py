@@ -1,5 +1,5 @@
 """Many launcher ⇄ game round trips in one process, driven by the page itself: no crash, one exit
-at the end, and memory that stays flat.
+at the end, the same native windows shown again, and memory that stays flat.
 
 NEBRISK_ALTERNATIONS sets the number of round trips (default 20, so CI stays short).
 """
@@ -78,17 +78,21 @@ class AlternationTest(unittest.TestCase):
         client = portal.client
         rows = []
         self.addCleanup(self.print_table, rows)  # shown on failure too
+        # The X windows seen on each return to the launcher, and the game window of each trip.
+        launcher_windows, game_windows = [], []
 
         def measure(cycle):
             # Cycle k: the launcher after k round trips (0: the first one).
             portal.wait_page("launcher", count=cycle + 1)
             self.assertTrue(client.running(), f"client gone after {cycle} cycles:\n{client.log()}")
+            launcher_windows.append(sorted(desktop.find_windows(pid=client.pid)))
+            if game_windows:  # kept for the next game: unmapped, so in no taskbar or pager
+                self.assertFalse(desktop.is_mapped(game_windows[-1]), f"cycle {cycle}")
             tree = {client.pid} | client.helpers()
             rows.append((cycle, _status_kib(client.pid, "VmRSS"),
                          sum(_rollup_kib(p, "Rss") for p in tree),
                          sum(_rollup_kib(p, "Pss") for p in tree), len(tree)))
 
-        previous_game = None
         for cycle in range(1, CYCLES + 1):
             measure(cycle - 1)
             if cycle == CYCLES:
@@ -96,15 +100,14 @@ class AlternationTest(unittest.TestCase):
                 stay = f"{PORTAL}/launcher.html?port={portal.beacon.port}"
                 client.write_config({"client_web": stay})
 
-            # The page starts the game by itself; a new game window each time.
+            # The page starts the game by itself; the game window is shown each time.
             portal.wait_page("game", count=cycle)
             game = desktop.wait_until(
-                lambda: [w for w in desktop.find_windows(name=HINT.strip(), pid=client.pid,
-                                                         timeout=0) if w != previous_game],
+                lambda: desktop.find_windows(name=HINT.strip(), pid=client.pid, timeout=0),
                 30, message=f"the game window of cycle {cycle}")
             self.assertEqual(len(game), 1, f"cycle {cycle}: {game}")
-            previous_game = game[0]
-            box = self.ask_to_close(client, previous_game)
+            game_windows.append(game[0])
+            box = self.ask_to_close(client, game[0])
             desktop.key("alt+y", window=box)
             desktop.wait_until(lambda: not desktop.is_mapped(box), 15,
                                message="the question box to close")
@@ -125,6 +128,12 @@ class AlternationTest(unittest.TestCase):
         # back. Pictures now go to the X server without it, so there is no pool to grow.
         self.assertEqual(segments, {},
                          "the UI process maps shared-memory segments that only ever grow")
+        # Windows and views made anew for every trip left memory in GTK, WebKit and the GL
+        # libraries that they never gave back (about 40 KiB a trip): the client keeps its native
+        # windows and shows the same ones again.
+        self.assertEqual(len(set(game_windows)), 1, f"game windows: {game_windows}")
+        self.assertTrue(all(w == launcher_windows[0] for w in launcher_windows),
+                        f"launcher windows: {launcher_windows}")
         if CYCLES > BASELINE_CYCLE:
             baseline, last = rows[BASELINE_CYCLE][1], rows[-1][1]
             self.assertLessEqual(last, baseline + RSS_SLACK_KIB,

@@ -1,7 +1,8 @@
 """Both windows' pages run in one web process: the game window's view takes over the launcher's
 process and the next launcher's view the game's, so a hand-over starts no process. The game view
 still has its own user content and settings: no host object, full screen allowed. A killed web
-process is loaded again under either window."""
+process is loaded again under either window. A game view kept for the next game shows it with no
+way back to the last game's page."""
 
 import os
 import signal
@@ -76,6 +77,34 @@ class WebProcessReuseTest(unittest.TestCase):
         self.assertEqual(site.reports("/launcher")[-1].query["ext"], "function")
         self.assertEqual(web_processes(client), before)
         self.assertTrue(client.running())
+
+    def test_next_game_in_a_kept_view_cannot_go_back_to_the_last_one(self):
+        # Each launcher starts game n by itself (n counts launchers); each game page reports its
+        # n and the length of its view's history.
+        launcher = """<!doctype html><meta charset="utf-8"><script>
+onload = function () {
+  var n = (+localStorage.n || 0) + 1;
+  localStorage.n = n;
+  if (n <= 2) setTimeout(function () {
+    window.external.outLink('t', location.origin + '/game.html?n=' + n);
+  }, 300);
+};
+</script>"""
+        game = """<!doctype html><meta charset="utf-8"><script>
+onload = function () {
+  new Image().src = '/game?' + location.search.slice(1) + '&len=' + history.length;
+};
+</script>"""
+        site = SiteClient(launcher, {"/game.html": game})
+        self.addCleanup(site.close)
+        site.beacon.wait_for("/game", timeout=30)
+        answer_yes(site, site.game_window())
+        desktop.wait_until(lambda: any(r.query.get("n") == "2" for r in site.reports("/game")),
+                           30, message="the second game")
+        second = [r for r in site.reports("/game") if r.query.get("n") == "2"][0]
+        # A new view has the game alone in its history; a kept one a blank page before it, and
+        # not the last game (Back would show it again).
+        self.assertLessEqual(int(second.query["len"]), 2)
 
 
 if __name__ == "__main__":

@@ -247,6 +247,36 @@ TEST_F(ClientWindowProjectionTest, LauncherFrameAndOverlay) {
     RunThenClose();
 }
 
+// A desktop hands a gone window's native one to the next window of its family: the launcher's
+// frame, its overlay and the game window never share one, and a returning launcher finds those
+// of the first.
+TEST_F(ClientWindowProjectionTest, FamiliesKeepLauncherAndGameWindowsApart) {
+    std::wstring frame, overlay;
+    d.Then([&] {
+        frame = Handed(d, Frame()->m_hWnd).family;
+        overlay = Handed(d, Overlay()->m_hWnd).family;
+        EXPECT_NE(frame, overlay);
+        auto result = d.CallFromPage(Control(1005), L"outLink",
+                                     {PageString(L"S1"), PageString(L"http://g.test/")});
+        ASSERT_TRUE(result.ok) << result.error;
+    });
+    d.Then([&] {
+        const std::wstring game = Handed(d, Game()->m_hWnd).family;
+        EXPECT_NE(game, frame);
+        EXPECT_NE(game, overlay);
+        d.messageBoxAnswers.push_back(IDYES);
+        d.CloseFromWindowManager(Game()->m_hWnd);
+    });
+    d.Then([&] {
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_EQ(Handed(d, Frame()->m_hWnd).family, frame);
+        EXPECT_EQ(Handed(d, Overlay()->m_hWnd).family, overlay);
+        EXPECT_TRUE(win::ProjectWindow(Control(1005)).family.empty())
+            << "controls go with their window";
+    });
+    RunThenClose();
+}
+
 TEST_F(ClientWindowProjectionTest, FullScreenEnteredAndLeft) {
     d.screen = RECT{0, 0, 1600, 900};
     d.workArea = RECT{0, 0, 1600, 860};

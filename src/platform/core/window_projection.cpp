@@ -1,5 +1,7 @@
 #include "platform/core/window_projection.h"
 
+#include <string>
+
 #include "platform/core/api.h"
 #include "platform/core/shell.h"
 #include "platform/core/window.h"
@@ -26,6 +28,11 @@ Placement PlacementOf(const Window& w, Frame frame) {
     return frame == Frame::Caption ? Placement::Maximized : Placement::FullScreen;
 }
 
+std::wstring FamilyOf(const Window& w, const Decoration& decoration) {
+    return w.className + L'/' + std::to_wstring(decoration.style) + L'/' +
+           std::to_wstring(decoration.exStyle) + (w.owner ? L"/owned" : L"");
+}
+
 void ProjectToplevel(const Window& w, WindowProjection& p) {
     p.toplevel = w.handle;
     p.visible = IsWindowVisible(w.handle) != FALSE;
@@ -38,6 +45,7 @@ void ProjectToplevel(const Window& w, WindowProjection& p) {
     p.icon = IconImage(w.bigIcon);
     p.layered = (w.exStyle & WS_EX_LAYERED) != 0;
     if (w.hasColorKey) p.colorKey = w.colorKey;
+    p.family = FamilyOf(w, p.decoration);
 }
 
 void ProjectControl(const Window& w, WindowProjection& p) {

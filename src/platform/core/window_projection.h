@@ -53,6 +53,10 @@ struct WindowProjection {
     const imaging::PixelImage* icon = nullptr;
     bool layered = false;
     std::optional<COLORREF> colorKey;
+    // Top-level windows of one family are alike (class, style bits, owned or not): a desktop
+    // may keep the native window of one that is gone and give it to the next window whose
+    // family was the same when it was made, with the controls it held.
+    std::wstring family;
 
     // Controls: the rectangle in the top-level window's client area.
     RECT rectInToplevel;

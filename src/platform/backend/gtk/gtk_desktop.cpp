@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/backend/gtk/button_face.h"
-#include "platform/backend/gtk/message_box.h"
 #include "platform/backend/gtk/pictures.h"
 #include "platform/backend/gtk/tray_icon.h"
 #include "platform/backend/gtk/web_context.h"
@@ -202,19 +201,25 @@ void GtkDesktop::RealizeToplevel(HWND hwnd, const win::WindowProjection& view) {
     n->hwnd = hwnd;
     n->kind = Kind::Toplevel;
     n->owner = view.owner;
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    n->family = view.family;
+    const NativePool::Toplevel kept = pool_.TakeToplevel(view.family);
+    GtkWidget* window = kept.window;
+    n->fixed = kept.fixed;
+    if (!window) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+            gtk_widget_set_visual(window, rgba);
+        gtk_widget_set_app_paintable(window, TRUE);
+        gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                          GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                          GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
+        n->fixed = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(window), n->fixed);
+        gtk_widget_show(n->fixed);
+    }
     n->widget = window;
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
-        gtk_widget_set_visual(window, rgba);
-    gtk_widget_set_app_paintable(window, TRUE);
-    gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
     n->decorated = IsDecorated(view.decoration);
     gtk_window_set_decorated(GTK_WINDOW(window), n->decorated);
-    n->fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(window), n->fixed);
-    gtk_widget_show(n->fixed);
     if (Native* owner = natives_.Find(view.owner); owner && owner->kind == Kind::Toplevel)
         MarkOwned(GTK_WINDOW(window), GTK_WINDOW(owner->widget));
     const gpointer data = HandleData(hwnd);
@@ -245,12 +250,19 @@ void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
     n->hwnd = hwnd;
     Native* topNative = natives_.Find(view.toplevel);
     n->top = view.toplevel;
+    GtkWidget* kept = nullptr;  // a view its window kept from an earlier core window
     if (topNative && topNative->kind == Kind::Toplevel) {
         n->kind = view.kind;
         if (n->kind == Kind::WebView) {
-            n->widget = CreateWebView(hwnd, WebProcessRelative());
-            // The blank page that started the web process has done its part.
-            DropStartedWebProcessView();
+            kept = pool_.TakeWebView(topNative->widget);
+            if (kept) {
+                n->widget = kept;
+                AdoptWebView(kept, hwnd);
+            } else {
+                n->widget = CreateWebView(hwnd, WebProcessRelative());
+                // The blank page that started the web process has done its part.
+                DropStartedWebProcessView();
+            }
         } else if (n->kind == Kind::FaceButton) {
             n->face = std::make_unique<ButtonFace>();
             n->face->SetKey(KeyPixelOf(topNative->hasKey, topNative->key));
@@ -261,8 +273,10 @@ void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
                              HandleData(hwnd));
         }
         if (n->widget) {
-            gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
-            gtk_widget_set_no_show_all(n->widget, TRUE);
+            if (!kept) {
+                gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
+                gtk_widget_set_no_show_all(n->widget, TRUE);
+            }
             // Showing a control's own window raises it above its siblings; the core's order
             // is put back each time one is shown.
             g_signal_connect_after(n->widget, "map", G_CALLBACK(Signals::ControlShown),
@@ -300,13 +314,17 @@ void GtkDesktop::Unrealize(HWND hwnd) {
         for (HWND h : orphans) Unrealize(h);
         if (trayOwner_ == hwnd && tray_) tray_->Hide();
     }
-    if (n->kind == Kind::WebView) ReleaseWebView(n->widget, hwnd);
-    if (n->widget) {
-        g_signal_handlers_disconnect_by_data(n->widget, HandleData(hwnd));
+    if (n->widget) g_signal_handlers_disconnect_by_data(n->widget, HandleData(hwnd));
+    Native* top = n->kind == Kind::Toplevel ? nullptr : natives_.Find(n->top);
+    if (n->kind == Kind::Toplevel) {
+        pool_.KeepToplevel(n->family, NativePool::Toplevel{n->widget, n->fixed});
+    } else if (n->kind == Kind::WebView && ReleaseWebView(n->widget, hwnd) && top) {
+        // Kept inside its window, where its window's next core window finds it.
+        pool_.KeepWebView(top->widget, n->widget);
+    } else if (n->widget) {
         gtk_widget_destroy(n->widget);
     }
-    if (n->kind != Kind::Toplevel)
-        if (Native* top = natives_.Find(n->top)) surfaces_.ScheduleShape(*top);
+    if (top) surfaces_.ScheduleShape(*top);
 }
 
 // ---- Following the model ----
@@ -546,7 +564,7 @@ int GtkDesktop::MessageBox(HWND owner, const std::wstring& text, const std::wstr
                            UINT type) {
     Native* top = natives_.ToplevelOf(owner);
     GtkWindow* parent = top ? GTK_WINDOW(top->widget) : nullptr;
-    return RunMessageBox(parent, win::ToUtf8(text), win::ToUtf8(caption), type);
+    return questions_.Run(parent, win::ToUtf8(text), win::ToUtf8(caption), type);
 }
 
 bool GtkDesktop::OpenUri(const std::wstring& uri) {

@@ -2,12 +2,15 @@
 // The real desktop: GTK 3 and WebKitGTK on X11. It realises the core's windows as native ones,
 // follows the core's model on every Sync, and turns native input into core messages. The parts
 // live beside it: the key bridge, the window-manager synchronisation, the layered surfaces and
-// input shapes, the web views, image buttons, the tray icon and the question box.
+// input shapes, the web views, image buttons, the tray icon, the question boxes and the pool of
+// native objects kept for reuse.
 #include <memory>
 
 #include "platform/backend/gtk/gtk.h"
 #include "platform/backend/gtk/key_bridge.h"
 #include "platform/backend/gtk/layered_surface.h"
+#include "platform/backend/gtk/message_box.h"
+#include "platform/backend/gtk/native_pool.h"
 #include "platform/backend/gtk/realised_window.h"
 #include "platform/backend/gtk/wm_sync.h"
 #include "platform/core/desktop.h"
@@ -65,6 +68,8 @@ class GtkDesktop : public win::Desktop {
     KeyBridge keys_{natives_};
     WindowManagerSync wm_{natives_};
     LayeredSurfaces surfaces_{natives_};
+    NativePool pool_;
+    QuestionBoxes questions_;
     GdkEvent* lastPress_ = nullptr;  // the press a move drag starts from
     std::unique_ptr<TrayIcon> tray_;
     HWND trayOwner_ = nullptr;

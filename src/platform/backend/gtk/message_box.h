@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's question box: a modal GTK message dialog answering with the core's button ids.
+// The desktop's question boxes: modal GTK message dialogs answering with the core's button ids.
 
 #include <string>
 
@@ -7,10 +7,24 @@
 
 namespace gtkdesk {
 
-// Runs the box modally (a nested main loop) over `parent` (may be null). MB_YESNO offers
-// "是(Y)" and "否(N)", Yes being the default; closing the box answers No. Anything else is an
-// OK box answering IDOK.
-int RunMessageBox(GtkWindow* parent, const std::string& textUtf8, const std::string& captionUtf8,
-                  UINT type);
+// One box of each kind, made on first use and hidden between questions: a dialog made anew for
+// every question leaves memory behind in GTK that is never given back.
+class QuestionBoxes {
+  public:
+    QuestionBoxes() = default;
+    ~QuestionBoxes();
+    QuestionBoxes(const QuestionBoxes&) = delete;
+    QuestionBoxes& operator=(const QuestionBoxes&) = delete;
+
+    // Runs a box modally (a nested main loop) over `parent` (may be null). MB_YESNO offers
+    // "是(Y)" and "否(N)", Yes being the default; closing the box answers No. Anything else is
+    // an OK box answering IDOK.
+    int Run(GtkWindow* parent, const std::string& textUtf8, const std::string& captionUtf8,
+            UINT type);
+
+  private:
+    GtkWidget* yesNo_ = nullptr;
+    GtkWidget* ok_ = nullptr;
+};
 
 }  // namespace gtkdesk

@@ -2,6 +2,7 @@
 // The GTK desktop's record of each core window it realised (private to the desktop).
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend/gtk/button_face.h"
@@ -21,6 +22,7 @@ struct Native {
     GtkWidget* fixed = nullptr;  // a toplevel's container of controls
     HWND top = nullptr;          // a control's toplevel
     HWND owner = nullptr;        // a toplevel's owner, which it stays above
+    std::wstring family;         // a toplevel's family when it was made (NativePool)
 
     // Toplevels: what we last asked the window manager for, to tell its echoes of our own
     // requests from the user's changes (see WindowManagerSync).

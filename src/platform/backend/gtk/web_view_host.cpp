@@ -2,10 +2,13 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/backend/gtk/page_policy.h"
 #include "platform/backend/gtk/web_context.h"
+#include "platform/backend/gtk/workarounds.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
 #include "platform/core/view_style.h"
@@ -27,6 +30,8 @@ struct ViewState {
     bool followsToplevel = false;     // page full screen ends with the window's
 };
 constexpr char kViewState[] = "nebrisk-view-state";
+// Set on a view whose web process died (workaround::kKeepViewsThatLostTheirProcess).
+constexpr char kLostProcess[] = "nebrisk-lost-process";
 
 ViewState* StateOf(GtkWidget* widget) {
     return static_cast<ViewState*>(g_object_get_data(G_OBJECT(widget), kViewState));
@@ -103,6 +108,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
                             gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
     if (state->reloadedAfterCrash) {
         state->stoppedAfterCrash = true;
         return;
@@ -193,6 +199,97 @@ void HideOuterScrollBars(WebKitUserContentManager* ucm) {
 
 }  // namespace
 
+namespace {
+
+// Released views whose pages go blank once another view's page has come, or after a while: a
+// page closed while the next one loads in the same web process slows that load down. Until then
+// the released view is hidden and muted, and its page reaches nothing (BlankingPolicy below).
+constexpr guint kBlankAtLatestMs = 2000;
+std::vector<GtkWidget*> g_toBlank;
+guint g_blankTimer = 0;
+
+void Forget(gpointer, GObject* gone) {
+    g_toBlank.erase(std::remove(g_toBlank.begin(), g_toBlank.end(), GTK_WIDGET(gone)),
+                    g_toBlank.end());
+}
+
+void CancelBlank(GtkWidget* widget) {
+    auto it = std::find(g_toBlank.begin(), g_toBlank.end(), widget);
+    if (it == g_toBlank.end()) return;
+    g_toBlank.erase(it);
+    g_object_weak_unref(G_OBJECT(widget), Forget, nullptr);
+}
+
+void BlankPending() {
+    if (g_blankTimer) g_source_remove(g_blankTimer);
+    g_blankTimer = 0;
+    std::vector<GtkWidget*> views;
+    views.swap(g_toBlank);
+    for (GtkWidget* widget : views) {
+        g_object_weak_unref(G_OBJECT(widget), Forget, nullptr);
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), "about:blank");
+    }
+}
+
+gboolean OnBlankTimer(gpointer) {
+    g_blankTimer = 0;
+    BlankPending();
+    return G_SOURCE_REMOVE;
+}
+
+void BlankLater(GtkWidget* widget) {
+    g_toBlank.push_back(widget);
+    g_object_weak_ref(G_OBJECT(widget), Forget, nullptr);
+    if (!g_blankTimer) g_blankTimer = g_timeout_add(kBlankAtLatestMs, OnBlankTimer, nullptr);
+}
+
+void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) BlankPending();
+}
+
+// A view's signals for the core window `view`, with state of its own; whatever a view had for
+// an earlier window is gone (ReleaseWebView).
+void Attach(GtkWidget* widget, HWND view) {
+    auto* state = new ViewState;
+    state->view = view;
+    g_object_set_data_full(G_OBJECT(widget), kViewState, state,
+                           [](gpointer p) { delete static_cast<ViewState*>(p); });
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), state);
+    g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), state);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButtonPress), state);
+    g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
+    g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
+    g_signal_connect(widget, "load-changed", G_CALLBACK(OnPageCommitted), state);
+    ConnectPagePolicy(widget);
+}
+
+// Until a released view is blank, the page it had may still run (its timers, its unload
+// handlers): it opens nothing, asks nothing and sends the view nowhere else.
+gboolean OnBlankingPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
+        g_strcmp0(uri, "about:blank") == 0)
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// The blank page is there: the history forgets the pages before it, and with them whatever the
+// engine kept of them for going back.
+void OnBlankLoaded(WebKitWebView* wv, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED && BlankHistory())
+        webkit_web_view_restore_session_state(wv, BlankHistory());
+}
+
+}  // namespace
+
 GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
     // Settings and user content of the view's own, given at construction: a related view would
     // otherwise take its relative's, and with them the launcher's host object.
@@ -213,22 +310,29 @@ GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
                                       "user-content-manager", ucm, "settings", settings, nullptr));
     g_object_unref(ucm);  // the view keeps both
     g_object_unref(settings);
-    auto* state = new ViewState;
-    state->view = view;
-    g_object_set_data_full(G_OBJECT(widget), kViewState, state,
-                           [](gpointer p) { delete static_cast<ViewState*>(p); });
-    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), state);
-    g_signal_connect(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), state);
-    g_signal_connect(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
-    g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButtonPress), state);
-    g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
-    g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
-    ConnectPagePolicy(widget);
+    Attach(widget, view);
     return widget;
 }
 
-void ReleaseWebView(GtkWidget* widget, HWND) {
-    if (!widget) return;
+void AdoptWebView(GtkWidget* widget, HWND view) {
+    WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
+    CancelBlank(widget);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnBlankingPolicy),
+                                         nullptr);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnBlankLoaded),
+                                         nullptr);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog),
+                                         nullptr);
+    // Its blank page may not have come yet: the history is cut short here as well.
+    webkit_web_view_restore_session_state(wv, BlankHistory());
+    webkit_web_view_set_is_muted(wv, FALSE);
+    Attach(widget, view);
+    // As a new view: boxes and full screen allowed until the core says otherwise.
+    SetWebViewSilent(widget, view, false);
+}
+
+bool ReleaseWebView(GtkWidget* widget, HWND) {
+    if (!widget) return false;
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
     ViewState* state = StateOf(widget);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
@@ -238,8 +342,27 @@ void ReleaseWebView(GtkWidget* widget, HWND) {
     state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
+    // Page full screen followed the window the view was in, which may serve another one now.
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (state->followsToplevel && gtk_widget_is_toplevel(top))
+        g_signal_handlers_disconnect_by_func(top, reinterpret_cast<gpointer>(OnToplevelState), wv);
+    state->followsToplevel = false;
     DisconnectPagePolicy(widget);
     webkit_web_view_stop_loading(wv);
+    gtk_widget_hide(widget);
+    // Nothing of the page runs, sounds or stays to go back to; without a blank history to
+    // give it, the view cannot be cleared and is not kept.
+    if (!BlankHistory()) return false;
+    if (!workaround::kKeepViewsThatLostTheirProcess &&
+        g_object_get_data(G_OBJECT(widget), kLostProcess))
+        return false;
+    webkit_web_view_set_is_muted(wv, TRUE);
+    SetPagePolicySilent(widget, true);
+    g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(OnBlankingPolicy), nullptr);
+    g_signal_connect(widget, "load-changed", G_CALLBACK(OnBlankLoaded), nullptr);
+    BlankLater(widget);
+    return true;
 }
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {

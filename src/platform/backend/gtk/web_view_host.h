@@ -14,8 +14,12 @@ namespace gtkdesk {
 // With a live `relative`, it shares that view's web process instead of starting one; it keeps
 // its own settings and user content (no host object) all the same.
 GtkWidget* CreateWebView(HWND view, WebKitWebView* relative);
-// Disconnects everything that could call back for `view`; the widget is destroyed by the caller.
-void ReleaseWebView(GtkWidget* widget, HWND view);
+// Disconnects everything that could call back for `view` and hides the view. True when it may
+// be kept for another core window: its page is then going blank (no script, timers or sound
+// of the old page, no history to go back to). Otherwise the caller destroys it.
+bool ReleaseWebView(GtkWidget* widget, HWND view);
+// A kept view serves the core window `view` as a new one would.
+void AdoptWebView(GtkWidget* widget, HWND view);
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8);
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8);
