@@ -2,6 +2,7 @@
 previous change at once, and the game window still ends in exactly the geometry and state the
 client holds (maximised with its frame over the work area, or full screen over the screen)."""
 
+import shutil
 import time
 import unittest
 
@@ -83,6 +84,25 @@ class FullScreenSequenceTest(tray.TrayHostCase):
                     desktop.key("F11", window=wid)
                     desktop.wait_until(lambda: self.windowed(wid), 10)
                     time.sleep(1.0)
+
+    def test_a_panel_that_comes_later_is_left_free(self):
+        if not shutil.which("trayer"):
+            self.skipTest("trayer is not installed")
+        wid = self.start_game()
+        before = work_area()
+        # A panel that reserves a strip at the bottom of the screen: the work area shrinks while
+        # the game window is up, and a window maximised afterwards leaves the panel free.
+        self.spawn("trayer", ["trayer", "--edge", "bottom", "--SetDockType", "true",
+                              "--SetPartialStrut", "true", "--widthtype", "pixel", "--width", "200",
+                              "--heighttype", "pixel", "--height", "40"])
+        desktop.wait_until(lambda: work_area() != before, 10, message="the panel's strut")
+        desktop.activate(wid)
+        self.is_full = False
+        for step in ["F11", "F11"]:
+            self.press(wid, step)
+        time.sleep(2.0)
+        g = desktop.window_geometry(wid)
+        self.assertEqual((g.frame_x, g.frame_y, g.frame_width, g.frame_height), work_area())
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "platform/backend/gtk/tray_icon.h"
 #include "platform/backend/gtk/web_context.h"
 #include "platform/backend/gtk/web_view_host.h"
+#include "platform/backend/gtk/work_area.h"
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/api.h"
 #include "platform/core/shell.h"
@@ -168,7 +169,7 @@ RECT GtkDesktop::WorkArea() {
     GdkMonitor* m = PrimaryMonitor();
     if (!m) return ScreenRect();
     GdkRectangle r;
-    workaround::GetWorkArea(m, &r);
+    CurrentWorkArea(m, &r);
     return RectOf(r);
 }
 
