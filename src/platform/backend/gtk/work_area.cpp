@@ -45,7 +45,7 @@ void Watch() {
     GdkDisplay* display = gdk_display_get_default();
     GdkScreen* screen = gdk_screen_get_default();
     if (!GDK_IS_X11_DISPLAY(display) || !screen) return;
-    const char* names[] = {"_NET_WORKAREA",      "_NET_CURRENT_DESKTOP", "_GTK_WORKAREAS_D0",
+    const char* names[] = {"_NET_WORKAREA",     "_NET_CURRENT_DESKTOP", "_GTK_WORKAREAS_D0",
                            "_GTK_WORKAREAS_D1", "_GTK_WORKAREAS_D2",    "_GTK_WORKAREAS_D3"};
     for (std::size_t i = 0; i < k.sources.size(); ++i)
         k.sources[i] = gdk_x11_get_xatom_by_name_for_display(display, names[i]);
