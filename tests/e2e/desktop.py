@@ -486,6 +486,11 @@ def map_state(wid):
         return "Gone"
 
 
+def depth(wid):
+    """Bits per pixel of the window's visual: 32 with an alpha channel, 24 without."""
+    return int(_xwininfo(wid)["Depth"])
+
+
 def is_mapped(wid):
     """True when the window is mapped and viewable (shown on screen, maybe covered)."""
     return map_state(wid) == "IsViewable"

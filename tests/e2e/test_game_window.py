@@ -42,6 +42,8 @@ class GameWindowTest(unittest.TestCase):
     def test_caption_maximised_and_keys(self):
         wid = self.start_game()
         self.assertEqual(desktop.window_name(wid), FIRST_SERVER + HINT)
+        # Opaque: the compositor copies its frames instead of blending them.
+        self.assertEqual(desktop.depth(wid), 24)
         desktop.wait_until(lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
                            <= desktop.net_wm_state(wid), 10)
 

@@ -208,8 +208,6 @@ void GtkDesktop::RealizeToplevel(HWND hwnd, const win::WindowProjection& view) {
     n->fixed = kept.fixed;
     if (!window) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
-            gtk_widget_set_visual(window, rgba);
         gtk_widget_set_app_paintable(window, TRUE);
         gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                           GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
@@ -424,6 +422,7 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     const bool visible = view.visible;
     if (visible && !n.shown) {
         n.shown = true;
+        LayeredSurfaces::ChooseVisual(n, view.layered || view.colorKey);
         gtk_widget_show(n.widget);
         if (!iconic && changed) gtk_window_present(window);
         RaiseOwnedWindows(n.hwnd);

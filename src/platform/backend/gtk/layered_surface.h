@@ -27,6 +27,12 @@ class LayeredSurfaces {
     void ApplyShape(Native& top);
     void ScheduleShape(Native& top);
 
+    // Gives a toplevel not yet realised the screen's ARGB visual when it shows see-through pixels
+    // (layered or keyed) and the opaque one otherwise: a compositor copies an opaque window where
+    // it blends an ARGB one, and the game window's frames are 8 MB each. A realised window keeps
+    // its visual (a kept window serves only windows of its own family, which are alike).
+    static void ChooseVisual(Native& top, bool seeThrough);
+
   private:
     static gboolean ShapeSource(gpointer data);
     cairo_region_t* InputRegion(Native& top);
