@@ -422,7 +422,7 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     const bool visible = view.visible;
     if (visible && !n.shown) {
         n.shown = true;
-        LayeredSurfaces::ChooseVisual(n, view.layered || view.colorKey);
+        LayeredSurfaces::ChooseVisual(n);
         gtk_widget_show(n.widget);
         if (!iconic && changed) gtk_window_present(window);
         RaiseOwnedWindows(n.hwnd);

@@ -34,7 +34,7 @@ bool LayeredSurfaces::SetPicture(Native& top, const imaging::PixelImage& picture
     AddOpaqueArea(area, rows, 0, 0);
     // The display server keeps the picture, as it keeps a layered window's: the client holds no
     // copy of its own. Where that is not possible, the desktop keeps one.
-    ChooseVisual(top, true);
+    ChooseVisual(top);
     gtk_widget_realize(top.widget);
     cairo_surface_t* kept = ServerPicture(gtk_widget_get_window(top.widget), picture);
     if (!kept) {
@@ -65,13 +65,21 @@ void LayeredSurfaces::ApplyColorKey(Native& top, COLORREF key) {
     gtk_widget_queue_draw(top.widget);
 }
 
-void LayeredSurfaces::ChooseVisual(Native& top, bool seeThrough) {
+namespace {
+
+bool SeeThrough(const Native& top) {
+    return top.layered || top.hasKey;
+}
+
+}  // namespace
+
+void LayeredSurfaces::ChooseVisual(Native& top) {
     if (gtk_widget_get_realized(top.widget)) return;
     GdkScreen* screen = gtk_widget_get_screen(top.widget);
     GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
     // Without an ARGB visual (no compositing screen), every window is opaque.
     gtk_widget_set_visual(top.widget,
-                          seeThrough && rgba ? rgba : gdk_screen_get_system_visual(screen));
+                          SeeThrough(top) && rgba ? rgba : gdk_screen_get_system_visual(screen));
 }
 
 void LayeredSurfaces::Paint(Native& top, cairo_t* cr) {
@@ -79,7 +87,7 @@ void LayeredSurfaces::Paint(Native& top, cairo_t* cr) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (top.picture) {
         cairo_set_source_surface(cr, top.picture, 0, 0);
-    } else if (top.hasKey || top.layered) {
+    } else if (SeeThrough(top)) {
         // Key-coloured background (and a layered window with nothing pushed) is see-through.
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     } else {

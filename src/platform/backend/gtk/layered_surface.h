@@ -31,7 +31,7 @@ class LayeredSurfaces {
     // (layered or keyed) and the opaque one otherwise: a compositor copies an opaque window where
     // it blends an ARGB one, and the game window's frames are 8 MB each. A realised window keeps
     // its visual (a kept window serves only windows of its own family, which are alike).
-    static void ChooseVisual(Native& top, bool seeThrough);
+    static void ChooseVisual(Native& top);
 
   private:
     static gboolean ShapeSource(gpointer data);
