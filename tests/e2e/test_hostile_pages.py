@@ -128,6 +128,66 @@ class FrameTakeoverTest(unittest.TestCase):
         self.assertEqual([r for r in b.requests + c.requests if r.path == "/game.html"], [])
 
 
+# A frame that asks for the top page to be its own address and reloads itself at once: the top
+# page's request and the frame's reload are for the same address. In the launcher the frame's
+# server answers at once, in the game page late.
+RELOAD_TOP = """<!doctype html><meta charset="utf-8"><body style="margin: 0">
+<iframe src="%(frame)s/reloader.html?view=%(view)s&a=%(a_enc)s"></iframe>
+<script>
+%(view_js)s
+setInterval(function () {
+  fetch('/next-' + view).then(function (r) {
+    if (r.status !== 200) return;
+    new Image().src = '/still?view=' + view;
+    if (view === 'launcher')
+      window.external.outLink('t', location.origin + '/reload-top.html?view=game');
+  });
+}, 300);
+</script>"""
+RELOADER = """<!doctype html><meta charset="utf-8"><script>
+var q = new URLSearchParams(location.search);
+if (window === top) {
+  new Image().src = q.get('a') + '/took_top?view=' + q.get('view') +
+      '&external=' + typeof window.external.outLink;
+  try { window.external.outLink('Server 1', location.href); } catch (e) {}
+} else {
+  top.location = location.href;
+  location.reload();
+}
+</script>"""
+
+
+class FrameReloadTakeoverTest(unittest.TestCase):
+    def test_a_frames_reload_of_its_own_address_does_not_carry_the_top_page_there(self):
+        site = SiteClient(start=False)
+        self.addCleanup(site.close)
+        servers = {"launcher": other_origin(self), "game": other_origin(self)}
+        a = site.beacon.url
+        for view, path in (("launcher", "/launcher.html"), ("game", "/reload-top.html")):
+            site.beacon.serve(path, RELOAD_TOP % {
+                "a_enc": urllib.parse.quote(a, safe=""), "frame": servers[view].url,
+                "view": view, "view_js": VIEW_JS})
+        servers["launcher"].serve("/reloader.html", RELOADER)
+        servers["game"].serve("/reloader.html", RELOADER, delay=0.8)
+        site.start()
+
+        for view in VIEWS:
+            with self.subTest(view):
+                frame = servers[view]
+                # The frame's first load, then the top page's request for the same address.
+                desktop.wait_until(lambda: len(frame.requests) >= 2, 30,
+                                   message=f"{view}: the frame's attempt")
+                desktop.wait_until(lambda: site.reports("/took_top") or
+                                   frame.url in site.client.log(), 15,
+                                   message=f"{view}: the attempt to be decided")
+                self.assertEqual(site.reports("/took_top"), [],
+                                 "a frame of another origin became the top page")
+                site.beacon.serve(f"/next-{view}", "go")
+                site.beacon.wait_for("/still", lambda r: r.query["view"] == view, timeout=15)
+        self.assertEqual(desktop.window_name(site.game_window()), "t" + HINT)
+        self.assertEqual(site.reports("/took_top"), [])
+
+
 # --- Login boxes -------------------------------------------------------------------------------
 
 ASK = {"WWW-Authenticate": 'Basic realm="Enter your game password"'}
