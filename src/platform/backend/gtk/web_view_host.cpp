@@ -57,8 +57,14 @@ std::string RandomSecret() {
     return out;
 }
 
-// The engine's way for the host script to post a message, given to the core's script.
-constexpr char kPostFunction[] =
+// The host's message channel lives in a script world of its own, which no page script can
+// reach: a frame that may not have the host object cannot post to it at all. The host script in
+// the page hands each message, as text, to the relay in that world by an event on its document;
+// the relay passes on only texts of bounded size, and only in the frames the object is for.
+constexpr char kHostWorld[] = "nebrisk-host";
+constexpr char kHostCallEvent[] = "nebrisk-host-call";
+// The relay's way to post: the channel, seen only in the host's world.
+constexpr char kRelayPostFunction[] =
     "(function () { var h = window.webkit && window.webkit.messageHandlers &&"
     " window.webkit.messageHandlers.nebriskExternal; return h && h.postMessage.bind(h); })()";
 
@@ -67,12 +73,17 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const HWND view = state->view;
     // A late message from a page whose window is already gone has nobody to go to.
     if (!win::FindWindowRecord(view) || state->secret.empty()) return;
+    // Only the relay can post here, and it posts text.
     JSCValue* message = webkit_javascript_result_get_js_value(result);
-    char* json = message && jsc_value_is_object(message) ? jsc_value_to_json(message, 0) : nullptr;
+    if (!message || !jsc_value_is_string(message)) return;
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::wstring name;
     std::vector<win::ScriptValue> args;
-    const bool read = json && win::ReadHostScriptMessage(json, state->secret, name, args);
-    g_free(json);
+    const bool read = text && win::ReadHostScriptMessage(std::string_view(text, size),
+                                                         state->secret, name, args);
+    g_bytes_unref(bytes);
     if (!read) return;
     // The page has had its answer already (the message is posted): the outcome goes nowhere.
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
@@ -338,7 +349,8 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
     g_signal_handlers_disconnect_by_data(ucm, state);
     if (!state->secret.empty())
-        webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
+        webkit_user_content_manager_unregister_script_message_handler_in_world(ucm, kHandlerName,
+                                                                             kHostWorld);
     state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
@@ -406,24 +418,34 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
     // Only a view that offers a host object listens for messages at all.
     if (state->secret.empty()) {
         state->secret = RandomSecret();
-        webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
+        webkit_user_content_manager_register_script_message_handler_in_world(ucm, kHandlerName,
+                                                                             kHostWorld);
         g_signal_connect(ucm, "script-message-received::nebriskExternal",
                          G_CALLBACK(OnScriptMessage), state);
     }
-    const std::string source = win::HostObjectScript(methods, state->secret, kPostFunction);
+    const std::string source = win::HostObjectScript(methods, state->secret, win::HostRelaySender(kHostCallEvent));
+    const std::string relay = win::HostRelayScript(kHostCallEvent, kRelayPostFunction);
     webkit_user_content_manager_remove_all_scripts(ucm);
-    // Every frame: the script itself decides which frames get the object.
-    WebKitUserScript* script =
+    // Every frame: the scripts themselves decide which frames get the object.
+    WebKitUserScript* scripts[] = {
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHostWorld,
+                                         nullptr, nullptr),
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, script);
-    webkit_user_script_unref(script);
-    // A page that is already there gets the object too (the script above covers later ones).
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+    for (WebKitUserScript* script : scripts) {
+        webkit_user_content_manager_add_script(ucm, script);
+        webkit_user_script_unref(script);
+    }
+    // A page that is already there gets the object too (the scripts above cover later ones).
     // A view that has loaded nothing is left alone: running script starts the script engine in
     // this process too, which costs megabytes.
-    if (webkit_web_view_get_uri(wv))
+    if (webkit_web_view_get_uri(wv)) {
+        webkit_web_view_evaluate_javascript(wv, relay.c_str(), static_cast<gssize>(relay.size()),
+                                            kHostWorld, nullptr, nullptr, nullptr, nullptr);
         webkit_web_view_evaluate_javascript(wv, source.c_str(), static_cast<gssize>(source.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace gtkdesk
