@@ -42,9 +42,9 @@ inline constexpr std::size_t kMaxHostMessageBytes = 3 * kMaxHostMessageLength;
 
 // For an engine that can keep the host's message channel out of the pages' reach (a script world
 // of the host's own): a script for that world that passes on the texts the page side's
-// `postFunction` of HostObjectScript (HostRelaySender) sends as the detail of a `eventName` event on the document,
-// up to kMaxHostMessageLength, in the frames the host object is for. `postFunction` is the
-// channel's function, as for HostObjectScript.
+// `postFunction` of HostObjectScript (HostRelaySender) sends as the detail of a `eventName` event
+// on the document, up to kMaxHostMessageLength, in the frames the host object is for.
+// `postFunction` is the channel's function, as for HostObjectScript.
 std::string HostRelayScript(std::string_view eventName, std::string_view postFunction);
 // The page side's post function (for HostObjectScript) that sends to that relay.
 std::string HostRelaySender(std::string_view eventName);

@@ -81,8 +81,8 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::wstring name;
     std::vector<win::ScriptValue> args;
-    const bool read = text && win::ReadHostScriptMessage(std::string_view(text, size),
-                                                         state->secret, name, args);
+    const bool read =
+        text && win::ReadHostScriptMessage(std::string_view(text, size), state->secret, name, args);
     g_bytes_unref(bytes);
     if (!read) return;
     // The page has had its answer already (the message is posted): the outcome goes nowhere.
@@ -350,7 +350,7 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     g_signal_handlers_disconnect_by_data(ucm, state);
     if (!state->secret.empty())
         webkit_user_content_manager_unregister_script_message_handler_in_world(ucm, kHandlerName,
-                                                                             kHostWorld);
+                                                                               kHostWorld);
     state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
@@ -423,7 +423,8 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
         g_signal_connect(ucm, "script-message-received::nebriskExternal",
                          G_CALLBACK(OnScriptMessage), state);
     }
-    const std::string source = win::HostObjectScript(methods, state->secret, win::HostRelaySender(kHostCallEvent));
+    const std::string source =
+        win::HostObjectScript(methods, state->secret, win::HostRelaySender(kHostCallEvent));
     const std::string relay = win::HostRelayScript(kHostCallEvent, kRelayPostFunction);
     webkit_user_content_manager_remove_all_scripts(ucm);
     // Every frame: the scripts themselves decide which frames get the object.
