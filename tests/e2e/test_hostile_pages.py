@@ -2,6 +2,7 @@
 login boxes a page asks for, downloads a page starts of an address the player clicked long
 before, and where the player's clicks on links of every kind go."""
 
+import os
 import time
 import unittest
 import urllib.parse
@@ -186,6 +187,72 @@ class FrameReloadTakeoverTest(unittest.TestCase):
                 site.beacon.wait_for("/still", lambda r: r.query["view"] == view, timeout=15)
         self.assertEqual(desktop.window_name(site.game_window()), "t" + HINT)
         self.assertEqual(site.reports("/took_top"), [])
+
+
+# --- A game page that never yields --------------------------------------------------------------
+
+STUCK_LAUNCHER = """<!doctype html><meta charset="utf-8"><script>
+new Image().src = '/launcher_loaded?n=' + Date.now();
+fetch('/start').then(function (r) {
+  if (r.status === 200) window.external.outLink('t', location.origin + '/stuck.html');
+});
+</script>"""
+STUCK_GAME = """<!doctype html><meta charset="utf-8"><script>
+new Image().src = '/stuck_ran';
+setTimeout(function () { for (;;) {} }, 300);
+</script>"""
+
+
+def web_processes(client):
+    out = []
+    for pid in client.helpers():
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    out.append(pid)
+        except OSError:
+            pass
+    return out
+
+
+def busy(pid, seconds=1.0):
+    """True when `pid` used most of a core over `seconds`."""
+    def ticks():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    try:
+        before = ticks()
+        time.sleep(seconds)
+        return (ticks() - before) / os.sysconf("SC_CLK_TCK") > 0.5 * seconds
+    except OSError:
+        return False
+
+
+class StuckGamePageTest(unittest.TestCase):
+    def test_a_game_page_that_never_yields_does_not_take_the_next_launcher_with_it(self):
+        site = SiteClient(STUCK_LAUNCHER, {"/stuck.html": STUCK_GAME, "/start": "go"})
+        self.addCleanup(site.close)
+        game = site.game_window()
+        site.beacon.wait_for("/stuck_ran", timeout=15)
+        time.sleep(1.0)  # the page's loop is running
+        site.beacon.serve("/start", "", status=204)  # the next launcher stays
+        for _ in range(3):
+            desktop.key("alt+F4", window=game)
+            try:
+                box = desktop.find_window(name="退出游戏", pid=site.client.pid, timeout=5)
+                break
+            except desktop.WaitTimeout:
+                pass
+        else:
+            self.fail("no close question")
+        desktop.key("alt+y", window=box)
+        # The next launcher's page loads, and the process the game page holds is ended.
+        desktop.wait_until(lambda: len(site.reports("/launcher_loaded")) >= 2, 30,
+                           message="the next launcher's page")
+        desktop.wait_until(lambda: not any(busy(p) for p in web_processes(site.client)), 30,
+                           message="the stuck web process to end")
+        self.assertTrue(site.client.running())
 
 
 # --- Login boxes -------------------------------------------------------------------------------

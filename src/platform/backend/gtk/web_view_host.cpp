@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/backend/gtk/page_policy.h"
@@ -11,6 +13,7 @@
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
+#include "platform/core/log_line.h"
 #include "platform/core/view_style.h"
 #include "platform/core/window.h"
 
@@ -28,6 +31,9 @@ struct ViewState {
     bool reloadedAfterCrash = false;  // the one automatic reload of this navigation is used
     bool stoppedAfterCrash = false;   // stopped again after that reload: waits for a click
     bool followsToplevel = false;     // page full screen ends with the window's
+    // The host's load that has not shown its page yet, to be asked for again in a new web
+    // process; empty when the view shows what it was asked to.
+    std::function<void(WebKitWebView*)> pendingLoad;
 };
 constexpr char kViewState[] = "nebrisk-view-state";
 // Set on a view whose web process died (workaround::kKeepViewsThatLostTheirProcess).
@@ -127,6 +133,21 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
     state->reloadedAfterCrash = true;
     ExpectHostLoad(GTK_WIDGET(wv), CurrentUri(wv));
     webkit_web_view_reload(wv);
+}
+
+// The view waits for a page of the host's and its web process does not answer: another page in
+// that process holds it (a game page that never yields, an unload handler that loops). The
+// view's own page cannot be the cause, since it has not been shown yet. The process is ended
+// (the pages it held are ones the client has let go of, or this one's predecessor) and the
+// host's load asked for again, which starts a new one.
+void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(wv) || !state->pendingLoad) return;
+    win::LogLine("a page does not let the web process answer; the next page gets a new one");
+    g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
+    webkit_web_view_terminate_web_process(wv);
+    const auto load = state->pendingLoad;
+    load(wv);
 }
 
 // A click in a stopped page is the player asking for it: one more load, so the client never
@@ -254,8 +275,10 @@ void BlankLater(GtkWidget* widget) {
     if (!g_blankTimer) g_blankTimer = g_timeout_add(kBlankAtLatestMs, OnBlankTimer, nullptr);
 }
 
-void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_COMMITTED) BlankPending();
+void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    static_cast<ViewState*>(data)->pendingLoad = nullptr;
+    BlankPending();
 }
 
 // A view's signals for the core window `view`, with state of its own; whatever a view had for
@@ -272,6 +295,8 @@ void Attach(GtkWidget* widget, HWND view) {
     g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
     g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
     g_signal_connect(widget, "load-changed", G_CALLBACK(OnPageCommitted), state);
+    g_signal_connect(widget, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
+                     state);
     ConnectPagePolicy(widget);
 }
 
@@ -363,8 +388,9 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     webkit_web_view_stop_loading(wv);
     gtk_widget_hide(widget);
     // Nothing of the page runs, sounds or stays to go back to; without a blank history to
-    // give it, the view cannot be cleared and is not kept.
-    if (!BlankHistory()) return false;
+    // give it, the view cannot be cleared and is not kept. Nor is a view whose web process does
+    // not answer: its next page would wait for that process.
+    if (!BlankHistory() || !webkit_web_view_get_is_web_process_responsive(wv)) return false;
     if (!workaround::kKeepViewsThatLostTheirProcess &&
         g_object_get_data(G_OBJECT(widget), kLostProcess))
         return false;
@@ -377,22 +403,35 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     return true;
 }
 
+namespace {
+
+// Starts a load of the host's own, and keeps it until its page is shown.
+void StartHostLoad(GtkWidget* widget, const std::string& uri,
+                   std::function<void(WebKitWebView*)> load) {
+    ViewState* state = StateOf(widget);
+    state->reloadedAfterCrash = false;
+    state->stoppedAfterCrash = false;
+    state->pendingLoad = [uri, load = std::move(load)](WebKitWebView* wv) {
+        ExpectHostLoad(GTK_WIDGET(wv), uri);
+        load(wv);
+    };
+    const auto start = state->pendingLoad;
+    start(WEBKIT_WEB_VIEW(widget));
+}
+
+}  // namespace
+
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
-    StateOf(widget)->reloadedAfterCrash = false;
-    StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget, urlUtf8);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
+    StartHostLoad(widget, urlUtf8,
+                  [urlUtf8](WebKitWebView* wv) { webkit_web_view_load_uri(wv, urlUtf8.c_str()); });
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
-    StateOf(widget)->reloadedAfterCrash = false;
-    StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget, baseUtf8);
     // Bytes, not a C string: the page's own meta charset decides how they are read.
-    GBytes* bytes = g_bytes_new(html.data(), html.size());
-    webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,
-                               baseUtf8.c_str());
-    g_bytes_unref(bytes);
+    std::shared_ptr<GBytes> bytes(g_bytes_new(html.data(), html.size()), g_bytes_unref);
+    StartHostLoad(widget, baseUtf8, [bytes, baseUtf8](WebKitWebView* wv) {
+        webkit_web_view_load_bytes(wv, bytes.get(), "text/html", nullptr, baseUtf8.c_str());
+    });
 }
 
 void SetWebViewSilent(GtkWidget* widget, HWND, bool silent) {
