@@ -9,6 +9,7 @@ import urllib.parse
 
 import desktop
 from client_flow import HINT, SiteClient
+from test_faults import web_processes
 
 PAGE = (602, 261, 712, 400)  # the launcher's page, in frame coordinates
 VIEWS = ("launcher", "game")
@@ -201,18 +202,6 @@ STUCK_GAME = """<!doctype html><meta charset="utf-8"><script>
 new Image().src = '/stuck_ran';
 setTimeout(function () { for (;;) {} }, 300);
 </script>"""
-
-
-def web_processes(client):
-    out = []
-    for pid in client.helpers():
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if f.read().strip().startswith("WebKitWebProces"):
-                    out.append(pid)
-        except OSError:
-            pass
-    return out
 
 
 def busy(pid, seconds=1.0):

@@ -79,33 +79,44 @@ class WebProcessReuseTest(unittest.TestCase):
         self.assertEqual(web_processes(client), before)
         self.assertTrue(client.running())
 
-    def test_next_game_in_a_kept_view_cannot_go_back_to_the_last_one(self):
-        # Each launcher starts game n by itself (n counts launchers); each game page reports its
-        # n and the length of its view's history.
-        launcher = """<!doctype html><meta charset="utf-8"><script>
-onload = function () {
-  var n = (+localStorage.n || 0) + 1;
-  localStorage.n = n;
-  if (n <= 2) setTimeout(function () {
-    window.external.outLink('t', location.origin + '/game.html?n=' + n);
-  }, 300);
-};
+    def test_each_window_starts_with_a_fresh_page_and_the_last_one_stops_at_once(self):
+        # Each launcher starts game n by itself (n counts launchers). Every page reports what an
+        # earlier page of its view could have left (history, session storage, window name),
+        # leaves the same behind, and ticks until it is stopped; none may run its unload handler.
+        page = """<!doctype html><meta charset="utf-8"><script>
+var kind = '%s', n = kind === 'launcher' ? (+localStorage.n || 0) + 1 : location.search.slice(3);
+if (kind === 'launcher') localStorage.n = n;
+new Image().src = '/' + kind + '?n=' + n + '&len=' + history.length + '&ss=' +
+    sessionStorage.getItem('k') + '&name=' + encodeURIComponent(window.name);
+sessionStorage.setItem('k', kind + n);
+window.name = kind + n;
+setInterval(function () { fetch('/tick?page=' + kind + n).catch(function () {}); }, 50);
+addEventListener('unload', function () { navigator.sendBeacon('/unload?page=' + kind + n); });
+if (kind === 'launcher' && n <= 2)
+  setTimeout(function () { window.external.outLink('t', location.origin + '/game.html?n=' + n); },
+             300);
 </script>"""
-        game = """<!doctype html><meta charset="utf-8"><script>
-onload = function () {
-  new Image().src = '/game?' + location.search.slice(1) + '&len=' + history.length;
-};
-</script>"""
-        site = SiteClient(launcher, {"/game.html": game})
+        site = SiteClient(page % "launcher", {"/game.html": page % "game"})
         self.addCleanup(site.close)
-        site.beacon.wait_for("/game", timeout=30)
+        first_game = site.beacon.wait_for("/game", timeout=30)
         answer_yes(site, site.game_window())
         desktop.wait_until(lambda: any(r.query.get("n") == "2" for r in site.reports("/game")),
                            30, message="the second game")
-        second = [r for r in site.reports("/game") if r.query.get("n") == "2"][0]
-        # A new view has the game alone in its history; a kept one a blank page before it, and
-        # not the last game (Back would show it again).
-        self.assertLessEqual(int(second.query["len"]), 2)
+        second_game = [r for r in site.reports("/game") if r.query.get("n") == "2"][0]
+        second_launcher = [r for r in site.reports("/launcher") if r.query.get("n") == "2"][0]
+        # A kept view is a new one to its page: nothing of the last page of its kind.
+        for report in (second_launcher, second_game):
+            self.assertEqual((report.query["len"], report.query["ss"], report.query["name"]),
+                             ("1", "null", ""), report.path)
+
+        # The page handed over from stops when the next one is there, and runs no unload handler.
+        def ticks_after(page, report):
+            return [r for r in site.reports("/tick")
+                    if r.query["page"] == page and r.time > report.time]
+        self.assertEqual(ticks_after("launcher1", first_game), [])
+        self.assertEqual(ticks_after("game1", second_launcher), [])
+        self.assertEqual(ticks_after("launcher2", second_game), [])
+        self.assertEqual(site.reports("/unload"), [])
 
 
 if __name__ == "__main__":

@@ -252,23 +252,12 @@ void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
     n->hwnd = hwnd;
     Native* topNative = natives_.Find(view.toplevel);
     n->top = view.toplevel;
-    GtkWidget* kept = nullptr;  // a view its window kept from an earlier core window
     if (topNative && topNative->kind == Kind::Toplevel) {
         n->kind = view.kind;
         if (n->kind == Kind::WebView) {
-            kept = pool_.TakeWebView(topNative->widget);
-            if (kept && !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(kept))) {
-                gtk_widget_destroy(kept);  // its page would wait for a process that is stuck
-                kept = nullptr;
-            }
-            if (kept) {
-                n->widget = kept;
-                AdoptWebView(kept, hwnd);
-            } else {
-                n->widget = CreateWebView(hwnd, WebProcessRelative());
-                // The blank page that started the web process has done its part.
-                DropStartedWebProcessView();
-            }
+            n->widget = CreateWebView(hwnd, WebProcessRelative());
+            // The blank page that started the web process has done its part.
+            DropStartedWebProcessView();
         } else if (n->kind == Kind::FaceButton) {
             n->face = std::make_unique<ButtonFace>();
             n->face->SetKey(KeyPixelOf(topNative->hasKey, topNative->key));
@@ -279,10 +268,8 @@ void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
                              HandleData(hwnd));
         }
         if (n->widget) {
-            if (!kept) {
-                gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
-                gtk_widget_set_no_show_all(n->widget, TRUE);
-            }
+            gtk_fixed_put(GTK_FIXED(topNative->fixed), n->widget, 0, 0);
+            gtk_widget_set_no_show_all(n->widget, TRUE);
             // Showing a control's own window raises it above its siblings; the core's order
             // is put back each time one is shown.
             g_signal_connect_after(n->widget, "map", G_CALLBACK(Signals::ControlShown),
@@ -324,9 +311,8 @@ void GtkDesktop::Unrealize(HWND hwnd) {
     Native* top = n->kind == Kind::Toplevel ? nullptr : natives_.Find(n->top);
     if (n->kind == Kind::Toplevel) {
         pool_.KeepToplevel(n->family, NativePool::Toplevel{n->widget, n->fixed});
-    } else if (n->kind == Kind::WebView && ReleaseWebView(n->widget, hwnd) && top) {
-        // Kept inside its window, where its window's next core window finds it.
-        pool_.KeepWebView(top->widget, n->widget);
+    } else if (n->kind == Kind::WebView) {
+        ReleaseWebView(n->widget);
     } else if (n->widget) {
         gtk_widget_destroy(n->widget);
     }

@@ -46,21 +46,7 @@ void NativePool::KeepToplevel(const std::wstring& family, Toplevel toplevel) {
     toplevels_[family] = toplevel;
 }
 
-GtkWidget* NativePool::TakeWebView(GtkWidget* window) {
-    auto it = views_.find(window);
-    if (it == views_.end()) return nullptr;
-    GtkWidget* view = it->second;
-    views_.erase(it);
-    return view;
-}
-
-void NativePool::KeepWebView(GtkWidget* window, GtkWidget* view) {
-    views_.emplace(window, view);
-}
-
 void NativePool::Destroy(GtkWidget* window) {
-    // Its kept views go with it.
-    views_.erase(window);
     gtk_widget_destroy(window);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/backend/gtk/page_policy.h"
 #include "platform/core/desktop.h"
@@ -145,24 +146,6 @@ WebKitWebContext* CreateContext() {
 }
 
 WebKitWebView* g_startView = nullptr;
-bool g_startViewDropped = false;  // a client view took over; it goes once its page is there
-WebKitWebViewSessionState* g_blankHistory = nullptr;
-
-void DestroyStartView() {
-    WebKitWebView* view = g_startView;
-    g_startView = nullptr;
-    g_startViewDropped = false;
-    // The process stays: the view that took it over keeps it.
-    gtk_widget_destroy(GTK_WIDGET(view));
-    g_object_unref(view);
-}
-
-void OnStartViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    if (!g_blankHistory && webkit_web_view_get_uri(view))
-        g_blankHistory = webkit_web_view_get_session_state(view);
-    if (g_startViewDropped) DestroyStartView();
-}
 
 }  // namespace
 
@@ -179,23 +162,19 @@ void StartWebProcess() {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(), nullptr)));
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(g_startView),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(g_startView, "load-changed", G_CALLBACK(OnStartViewLoaded), nullptr);
     webkit_web_view_load_uri(g_startView, "about:blank");
 }
 
 WebKitWebView* StartedWebProcessView() {
-    return g_startViewDropped ? nullptr : g_startView;
+    return g_startView;
 }
 
 void DropStartedWebProcessView() {
-    if (!g_startView || g_startViewDropped) return;
-    g_startViewDropped = true;
-    // Its history (one blank page) is what a kept view is given back: it waits for that.
-    if (g_blankHistory) DestroyStartView();
-}
-
-WebKitWebViewSessionState* BlankHistory() {
-    return g_blankHistory;
+    if (!g_startView) return;
+    // The process stays: the view that took it over keeps it.
+    WebKitWebView* view = std::exchange(g_startView, nullptr);
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
 }
 
 }  // namespace gtkdesk

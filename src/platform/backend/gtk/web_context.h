@@ -16,8 +16,5 @@ void StartWebProcess();
 WebKitWebView* StartedWebProcessView();
 // A client view now shares that web process: the blank page is no longer needed.
 void DropStartedWebProcessView();
-// The history of a view that has shown one blank page and nothing else, once the blank page
-// has loaded; null before (or if the engine never loaded it).
-WebKitWebViewSessionState* BlankHistory();
 
 }  // namespace gtkdesk

@@ -36,8 +36,6 @@ struct ViewState {
     std::function<void(WebKitWebView*)> pendingLoad;
 };
 constexpr char kViewState[] = "nebrisk-view-state";
-// Set on a view whose web process died (workaround::kKeepViewsThatLostTheirProcess).
-constexpr char kLostProcess[] = "nebrisk-lost-process";
 
 ViewState* StateOf(GtkWidget* widget) {
     return static_cast<ViewState*>(g_object_get_data(G_OBJECT(widget), kViewState));
@@ -117,6 +115,16 @@ std::string CurrentUri(WebKitWebView* wv) {
     return uri ? uri : "";
 }
 
+gboolean LoadAgain(gpointer view) {
+    ViewState* state = StateOf(GTK_WIDGET(view));
+    if (state && state->pendingLoad) {
+        const auto load = state->pendingLoad;
+        load(WEBKIT_WEB_VIEW(view));
+    }
+    g_object_unref(view);
+    return G_SOURCE_REMOVE;
+}
+
 // A page whose web process died keeps its last picture but no longer reacts, and the launcher
 // has no reload key: load it again, once. A page that brings its process down again stays as it
 // is, so a dying page cannot loop; F5, the host's next navigation or the player's next click in
@@ -124,8 +132,13 @@ std::string CurrentUri(WebKitWebView* wv) {
 void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
     auto* state = static_cast<ViewState*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        // The client ended a process that did not answer (OnResponsiveness, OnProbeTimeUp,
+        // ReleaseWebView): a page of the host's that was waiting for it is asked for again, in a
+        // new one, once the engine has finished with the old one (not from inside its signal).
+        if (state->pendingLoad) g_idle_add(LoadAgain, g_object_ref(wv));
+        return;
+    }
     if (state->reloadedAfterCrash) {
         state->stoppedAfterCrash = true;
         return;
@@ -139,15 +152,60 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
 // that process holds it (a game page that never yields, an unload handler that loops). The
 // view's own page cannot be the cause, since it has not been shown yet. The process is ended
 // (the pages it held are ones the client has let go of, or this one's predecessor) and the
-// host's load asked for again, which starts a new one.
+// host's load asked for again (OnWebProcessTerminated), which starts a new one.
 void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     if (webkit_web_view_get_is_web_process_responsive(wv) || !state->pendingLoad) return;
     win::LogLine("a page does not let the web process answer; the next page gets a new one");
-    g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
-    webkit_web_view_terminate_web_process(wv);
-    const auto load = state->pendingLoad;
-    load(wv);
+    webkit_web_view_terminate_web_process(wv);  // OnWebProcessTerminated loads again
+}
+
+// The engine notices a process that does not answer only for pages it has asked something of,
+// never for a new page it adds to a process: a view made beside a live one asks that one's
+// process for an answer, and if none comes within the time the engine itself allows a process
+// (3 s), the view's page is not waited for there either (OnWebProcessTerminated loads it again).
+constexpr guint kAnswerWithinMs = 3000;
+constexpr char kProbeWorld[] = "nebrisk-probe";
+
+// Held by the probe's answer and its time limit, whichever comes last frees it.
+struct ProcessProbe {
+    GtkWidget* view = nullptr;  // referenced until the time is up
+    bool answered = false;
+    int holders = 2;
+};
+
+void Let(ProcessProbe* probe) {
+    if (--probe->holders == 0) delete probe;
+}
+
+void OnProbeAnswered(GObject* relative, GAsyncResult* result, gpointer data) {
+    auto* probe = static_cast<ProcessProbe*>(data);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(relative), result, nullptr);
+    if (value) g_object_unref(value);
+    probe->answered = true;
+    Let(probe);
+}
+
+gboolean OnProbeTimeUp(gpointer data) {
+    auto* probe = static_cast<ProcessProbe*>(data);
+    GtkWidget* view = probe->view;
+    const bool answered = probe->answered;
+    Let(probe);  // ending the process answers the probe (with an error)
+    ViewState* state = StateOf(view);
+    if (!answered && state && state->pendingLoad) {
+        win::LogLine("a page does not let the web process answer; the next page gets a new one");
+        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+    }
+    g_object_unref(view);
+    return G_SOURCE_REMOVE;
+}
+
+void ProbeSharedProcess(GtkWidget* view, WebKitWebView* relative) {
+    auto* probe = new ProcessProbe{GTK_WIDGET(g_object_ref(view))};
+    webkit_web_view_evaluate_javascript(relative, "0", -1, kProbeWorld, nullptr, nullptr,
+                                        OnProbeAnswered, probe);
+    g_timeout_add(kAnswerWithinMs, OnProbeTimeUp, probe);
 }
 
 // A click in a stopped page is the player asking for it: one more load, so the client never
@@ -233,56 +291,53 @@ void HideOuterScrollBars(WebKitUserContentManager* ucm) {
 
 namespace {
 
-// Released views whose pages go blank once another view's page has come, or after a while: a
-// page closed while the next one loads in the same web process slows that load down. Until then
-// the released view is hidden and muted, and its page reaches nothing (BlankingPolicy below).
-constexpr guint kBlankAtLatestMs = 2000;
-std::vector<GtkWidget*> g_toBlank;
-guint g_blankTimer = 0;
+// Released views, stopped and hidden, are closed once another view's page has come, or after a
+// while: a page closed while the next one loads in the same web process slows that load down.
+constexpr guint kCloseAtLatestMs = 2000;
+std::vector<GtkWidget*> g_toClose;
+guint g_closeTimer = 0;
 
 void Forget(gpointer, GObject* gone) {
-    g_toBlank.erase(std::remove(g_toBlank.begin(), g_toBlank.end(), GTK_WIDGET(gone)),
-                    g_toBlank.end());
+    g_toClose.erase(std::remove(g_toClose.begin(), g_toClose.end(), GTK_WIDGET(gone)),
+                    g_toClose.end());
 }
 
-void CancelBlank(GtkWidget* widget) {
-    auto it = std::find(g_toBlank.begin(), g_toBlank.end(), widget);
-    if (it == g_toBlank.end()) return;
-    g_toBlank.erase(it);
-    g_object_weak_unref(G_OBJECT(widget), Forget, nullptr);
-}
-
-void BlankPending() {
-    if (g_blankTimer) g_source_remove(g_blankTimer);
-    g_blankTimer = 0;
+void ClosePending() {
+    if (g_closeTimer) g_source_remove(g_closeTimer);
+    g_closeTimer = 0;
     std::vector<GtkWidget*> views;
-    views.swap(g_toBlank);
+    views.swap(g_toClose);
     for (GtkWidget* widget : views) {
         g_object_weak_unref(G_OBJECT(widget), Forget, nullptr);
-        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), "about:blank");
+        gtk_widget_destroy(widget);
     }
 }
 
-gboolean OnBlankTimer(gpointer) {
-    g_blankTimer = 0;
-    BlankPending();
+gboolean OnCloseTimer(gpointer) {
+    g_closeTimer = 0;
+    ClosePending();
     return G_SOURCE_REMOVE;
 }
 
-void BlankLater(GtkWidget* widget) {
-    g_toBlank.push_back(widget);
+void CloseLater(GtkWidget* widget) {
+    g_toClose.push_back(widget);
+    // Its window may be destroyed first, and the view with it.
     g_object_weak_ref(G_OBJECT(widget), Forget, nullptr);
-    if (!g_blankTimer) g_blankTimer = g_timeout_add(kBlankAtLatestMs, OnBlankTimer, nullptr);
+    if (!g_closeTimer) g_closeTimer = g_timeout_add(kCloseAtLatestMs, OnCloseTimer, nullptr);
 }
 
 void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     static_cast<ViewState*>(data)->pendingLoad = nullptr;
-    BlankPending();
+    ClosePending();
 }
 
-// A view's signals for the core window `view`, with state of its own; whatever a view had for
-// an earlier window is gone (ReleaseWebView).
+// Media of a released page stops with it (page script no longer runs; this runs in a world of
+// the host's own, so the page cannot stand in its way).
+constexpr char kPauseMedia[] =
+    "document.querySelectorAll('audio, video').forEach(function (m) { m.pause(); });";
+
+// A view's signals for the core window `view`, with state of its own.
 void Attach(GtkWidget* widget, HWND view) {
     auto* state = new ViewState;
     state->view = view;
@@ -298,30 +353,6 @@ void Attach(GtkWidget* widget, HWND view) {
     g_signal_connect(widget, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
                      state);
     ConnectPagePolicy(widget);
-}
-
-// Until a released view is blank, the page it had may still run (its timers, its unload
-// handlers): it opens nothing, asks nothing and sends the view nowhere else.
-gboolean OnBlankingPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
-        g_strcmp0(uri, "about:blank") == 0)
-        webkit_policy_decision_use(decision);
-    else
-        webkit_policy_decision_ignore(decision);
-    return TRUE;
-}
-
-// The blank page is there: the history forgets the pages before it, and with them whatever the
-// engine kept of them for going back.
-void OnBlankLoaded(WebKitWebView* wv, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED && BlankHistory())
-        webkit_web_view_restore_session_state(wv, BlankHistory());
 }
 
 }  // namespace
@@ -347,60 +378,41 @@ GtkWidget* CreateWebView(HWND view, WebKitWebView* relative) {
     g_object_unref(ucm);  // the view keeps both
     g_object_unref(settings);
     Attach(widget, view);
+    if (relative) ProbeSharedProcess(widget, relative);
     return widget;
 }
 
-void AdoptWebView(GtkWidget* widget, HWND view) {
-    WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
-    CancelBlank(widget);
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnBlankingPolicy),
-                                         nullptr);
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnBlankLoaded),
-                                         nullptr);
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnScriptDialog),
-                                         nullptr);
-    // Its blank page may not have come yet: the history is cut short here as well.
-    webkit_web_view_restore_session_state(wv, BlankHistory());
-    webkit_web_view_set_is_muted(wv, FALSE);
-    Attach(widget, view);
-    // As a new view: boxes and full screen allowed until the core says otherwise.
-    SetWebViewSilent(widget, view, false);
-}
-
-bool ReleaseWebView(GtkWidget* widget, HWND) {
-    if (!widget) return false;
+void ReleaseWebView(GtkWidget* widget) {
     WebKitWebView* wv = WEBKIT_WEB_VIEW(widget);
     ViewState* state = StateOf(widget);
+    state->pendingLoad = nullptr;
+    // Its page stops before anything else is asked of the web process: the settings reach the
+    // page ahead of the close that follows, so not even its unload handlers run.
+    webkit_web_view_evaluate_javascript(wv, kPauseMedia, -1, kHostWorld, nullptr, nullptr, nullptr,
+                                        nullptr);
+    webkit_settings_set_enable_javascript(webkit_web_view_get_settings(wv), FALSE);
+    webkit_web_view_set_is_muted(wv, TRUE);
+    webkit_web_view_stop_loading(wv);
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
     g_signal_handlers_disconnect_by_data(ucm, state);
     if (!state->secret.empty())
         webkit_user_content_manager_unregister_script_message_handler_in_world(ucm, kHandlerName,
                                                                                kHostWorld);
     state->secret.clear();
-    webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
-    // Page full screen followed the window the view was in, which may serve another one now.
     GtkWidget* top = gtk_widget_get_toplevel(widget);
     if (state->followsToplevel && gtk_widget_is_toplevel(top))
         g_signal_handlers_disconnect_by_func(top, reinterpret_cast<gpointer>(OnToplevelState), wv);
-    state->followsToplevel = false;
     DisconnectPagePolicy(widget);
-    webkit_web_view_stop_loading(wv);
     gtk_widget_hide(widget);
-    // Nothing of the page runs, sounds or stays to go back to; without a blank history to
-    // give it, the view cannot be cleared and is not kept. Nor is a view whose web process does
-    // not answer: its next page would wait for that process.
-    if (!BlankHistory() || !webkit_web_view_get_is_web_process_responsive(wv)) return false;
-    if (!workaround::kKeepViewsThatLostTheirProcess &&
-        g_object_get_data(G_OBJECT(widget), kLostProcess))
-        return false;
-    webkit_web_view_set_is_muted(wv, TRUE);
-    SetPagePolicySilent(widget, true);
-    g_signal_connect(widget, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
-    g_signal_connect(widget, "decide-policy", G_CALLBACK(OnBlankingPolicy), nullptr);
-    g_signal_connect(widget, "load-changed", G_CALLBACK(OnBlankLoaded), nullptr);
-    BlankLater(widget);
-    return true;
+    // A process held by a page that never yields would never end by itself; no live view uses
+    // it (a view waiting for it has already moved on, OnResponsiveness).
+    if (!webkit_web_view_get_is_web_process_responsive(wv)) {
+        webkit_web_view_terminate_web_process(wv);
+        gtk_widget_destroy(widget);
+        return;
+    }
+    CloseLater(widget);
 }
 
 namespace {

@@ -14,12 +14,11 @@ namespace gtkdesk {
 // With a live `relative`, it shares that view's web process instead of starting one; it keeps
 // its own settings and user content (no host object) all the same.
 GtkWidget* CreateWebView(HWND view, WebKitWebView* relative);
-// Disconnects everything that could call back for `view` and hides the view. True when it may
-// be kept for another core window: its page is then going blank (no script, timers or sound
-// of the old page, no history to go back to). Otherwise the caller destroys it.
-bool ReleaseWebView(GtkWidget* widget, HWND view);
-// A kept view serves the core window `view` as a new one would.
-void AdoptWebView(GtkWidget* widget, HWND view);
+// Disconnects everything that could call back for the view's core window and stops its page at
+// once: no script of it runs any more (timers, handlers, unload handlers), nothing loads, nothing
+// sounds or plays, nothing shows. The view is destroyed here, once the next view's page has come
+// (or after 2 s at the latest).
+void ReleaseWebView(GtkWidget* widget);
 
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8);
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8);

@@ -89,14 +89,6 @@ void KeepLargeBlocksUnmappedWhenFreed();
 // pictures with XPutImage, holding no memory between frames.
 // Remove when: cairo gives idle pools back (e2e: test_alternations; bench: alternations.py).
 
-// A web view whose web process was killed, and which loaded its page again in a new one, makes
-// the engine run the next view made beside it in a web process of its own for as long as the
-// view lives: kept for reuse, it left two web processes where there was one. Such a view is
-// destroyed instead of kept.
-// Remove when: a kept view that lost its process leaves one web process (e2e:
-// test_web_process_reuse).
-inline constexpr bool kKeepViewsThatLostTheirProcess = false;
-
 // GtkStatusIcon: one constructed hidden (or given a name) and shown later trips a GdkWindow
 // freeze-count assertion inside GTK's tray plug; the icon is made visible and hidden afterwards.
 // Remove when: GtkStatusIcon goes (GTK 4 has none) or the assertion is fixed (e2e: test_tray_icon).
