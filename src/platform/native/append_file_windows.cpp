@@ -48,9 +48,12 @@ std::optional<AppendFile> AppendFile::Open(const PathString& path, std::string& 
         why = "is not a file name";
         return std::nullopt;
     }
-    // Append access only: every write lands at the end, whoever else writes to the file.
-    HANDLE handle =
-        OpenUnfollowed(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS);
+    // Append access only: every write lands at the end, whoever else writes to the file. What
+    // is there is opened as it is (pipes want that), and only a missing file is made.
+    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE handle = OpenUnfollowed(path, kAccess, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+        handle = OpenUnfollowed(path, kAccess, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
