@@ -3,6 +3,7 @@
 // application gave.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,20 @@ TEST_F(LogLineTest, OnlyAFileOnDiskOfItsOwnTakesLines) {
         SetLogVariable(row.path);
         ExpectRefused(Log("first"), row.path, row.why);
         EXPECT_EQ(Log("second"), "probe: second\n");
+    }
+    // A symbolic link, where this process may make one (Windows in developer mode; Wine 8 makes
+    // none that reads back as a reparse point).
+    const std::wstring link = win::FromUtf8(dir_ + "/link");
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const bool linked =
+        CreateSymbolicLinkW(link.c_str(), win::FromUtf8(target).c_str(), kUnprivileged) &&
+        GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (linked) {
+        SetLogVariable(dir_ + "/link");
+        ExpectRefused(Log("first"), dir_ + "/link", "is a link");
+    } else {
+        std::printf("no symbolic link could be made here: that case is not run\n");
     }
     EXPECT_EQ(ReadAll(target), "the operator's notes\n");
     DWORD waiting = 0;
