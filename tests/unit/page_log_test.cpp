@@ -29,8 +29,9 @@ TEST_F(PageLineLimiterTest, AKindPastItsBudgetIsCountedAndTheCountToldAfterTheMi
     EXPECT_NE(past[0].find("\"refused\""), std::string::npos) << past[0];
     for (int i = 0; i < 99; ++i) EXPECT_EQ(limiter_.Admit("refused", "x"), Lines{});
 
-    // Another kind has a budget of its own meanwhile.
+    // Another kind has a budget of its own meanwhile; a line without a detail is the kind alone.
     EXPECT_EQ(limiter_.Admit("other", "y"), Lines{"other: y"});
+    EXPECT_EQ(limiter_.Admit("stuck", ""), Lines{"stuck"});
 
     now_ += win::PageLineLimiter::kWindow - seconds(1);
     EXPECT_EQ(limiter_.Admit("refused", "x"), Lines{});

@@ -24,7 +24,8 @@ std::vector<std::string> PageLineLimiter::Admit(std::string_view kind, std::stri
     Window& window = found->second;
     if (window.logged < kBudget) {
         ++window.logged;
-        lines.push_back(std::string(kind) + ": " + std::string(detail));
+        lines.push_back(detail.empty() ? std::string(kind)
+                                       : std::string(kind) + ": " + std::string(detail));
     } else if (window.leftOut++ == 0) {
         lines.push_back("pages caused too many lines \"" + std::string(kind) +
                         "\"; more of them this minute are counted, not logged");

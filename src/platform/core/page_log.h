@@ -35,7 +35,8 @@ class PageLineLimiter {
     std::map<std::string, Window, std::less<>> windows_;
 };
 
-// Logs "kind: detail" (log_line.h) within the budget of `kind`, a fixed text of the caller's.
-void LogPageLine(std::string_view kind, std::string_view detail);
+// Logs "kind: detail", or `kind` alone without a detail (log_line.h), within the budget of
+// `kind`, a fixed text of the caller's.
+void LogPageLine(std::string_view kind, std::string_view detail = {});
 
 }  // namespace win

@@ -13,7 +13,7 @@
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
-#include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/view_style.h"
 #include "platform/core/window.h"
 
@@ -143,7 +143,7 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
 void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     if (webkit_web_view_get_is_web_process_responsive(wv) || !state->pendingLoad) return;
-    win::LogLine("a page does not let the web process answer; the next page gets a new one");
+    win::LogPageLine("a page does not let the web process answer; the next page gets a new one");
     g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
     webkit_web_view_terminate_web_process(wv);
     const auto load = state->pendingLoad;
