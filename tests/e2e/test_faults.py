@@ -282,17 +282,20 @@ class WindowManagerRestartTest(unittest.TestCase):
 class NoDisplayTest(unittest.TestCase):
     """Without an X display the client says so in one line and exits with status 1."""
 
-    def run_client(self, display):
+    def run_client(self, display, args=()):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         if display is not None:
             env["DISPLAY"] = display
-        return subprocess.run([os.environ["NEBRISK_EXE"]], env=env, capture_output=True,
+        return subprocess.run([os.environ["NEBRISK_EXE"], *args], env=env, capture_output=True,
                               text=True, timeout=30)
 
     def test_no_display_is_one_clear_line_and_status_1(self):
-        for display, shown in ((":9731", '":9731"'), (None, "DISPLAY is not set")):
-            with self.subTest(display=display):
-                result = self.run_client(display)
+        # The display asked for on the command line is the one named, whatever DISPLAY says.
+        for display, args, shown in ((":9731", (), '":9731"'), (None, (), "DISPLAY is not set"),
+                                     (os.environ["DISPLAY"], ("--display=:9999",), '":9999"'),
+                                     (None, ("--display", ":9998"), '":9998"')):
+            with self.subTest(display=display, args=args):
+                result = self.run_client(display, args)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)

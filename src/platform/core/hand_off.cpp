@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/desktop.h"
-#include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
@@ -15,10 +15,10 @@ void HandOffAddress(std::wstring_view address, bool playersClick, bool download)
         case HandOff::DefaultBrowser:
         case HandOff::MailClient:
             if (!CurrentDesktop().OpenUri(std::wstring(address)))
-                LogLine("no program took " + shown);
+                LogPageLine("no program took an address", shown);
             break;
         case HandOff::Refused:
-            LogLine("a page's address is not opened: " + shown);
+            LogPageLine("a page's address is not opened", shown);
             break;
         case HandOff::Dropped:
             break;

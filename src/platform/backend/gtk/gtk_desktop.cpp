@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "platform/backend/gtk/button_face.h"
 #include "platform/backend/gtk/pictures.h"
@@ -11,6 +12,7 @@
 #include "platform/backend/gtk/work_area.h"
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/api.h"
+#include "platform/core/log_line.h"
 #include "platform/core/shell.h"
 #include "platform/core/text_encoding.h"
 #include "platform/core/window.h"
@@ -582,7 +584,16 @@ std::unique_ptr<GtkDesktop> InitDesktop(int* argc, char*** argv) {
     // Sizes and pictures are in device pixels.
     setenv("GDK_SCALE", "1", 1);
     setenv("GDK_DPI_SCALE", "1", 1);
-    if (!gtk_init_check(argc, argv)) return nullptr;
+    if (!gtk_init_check(argc, argv)) {
+        // The display asked for: --display=NAME among the arguments, otherwise $DISPLAY.
+        const char* display = gdk_get_display_arg_name();
+        if (!display || !*display) display = std::getenv("DISPLAY");
+        if (display && *display)
+            win::LogLine(std::string("cannot open the display \"") + display + "\"");
+        else
+            win::LogLine("cannot open the display: DISPLAY is not set");
+        return nullptr;
+    }
     // The first page is requested only once its window is built; its web process starts now.
     StartWebProcess();
     return std::make_unique<GtkDesktop>();

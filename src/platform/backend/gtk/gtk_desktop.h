@@ -77,7 +77,7 @@ class GtkDesktop : public win::Desktop {
 };
 
 // Sets up the process for the desktop (X11, device pixels), initialises GTK and makes the
-// desktop current. Null when no display can be opened.
+// desktop current. Null, after a line that names the display, when it cannot be opened.
 std::unique_ptr<GtkDesktop> InitDesktop(int* argc, char*** argv);
 
 }  // namespace gtkdesk

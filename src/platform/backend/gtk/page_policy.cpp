@@ -5,7 +5,7 @@
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/desktop.h"
 #include "platform/core/hand_off.h"
-#include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
@@ -109,8 +109,8 @@ bool MayReplaceTopPage(PolicyState& state, WebKitWebView* view, WebKitURIRequest
     if (win::MayNavigateTopFrame(win::OriginOf(Wide(referer)), state.shownOrigin,
                                  navigation && navigation->gesture))
         return true;
-    win::LogLine(std::string("a frame of another origin may not send the page to ") +
-                 std::string(uri ? uri : "").substr(0, 200));
+    win::LogPageLine("a frame of another origin may not send the page elsewhere",
+                     std::string(uri ? uri : "").substr(0, 200));
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/core/desktop.h"
 #include "platform/core/identity.h"
 #include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
@@ -125,7 +126,7 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     if (win::DecideHandOff(win::FromUtf8(uri), byClick, true) != win::HandOff::DefaultBrowser)
         return;
     if (!win::CurrentDesktop().OpenUri(win::FromUtf8(uri)))
-        win::LogLine("no browser took the download " + uri);
+        win::LogPageLine("no browser took a download", uri.substr(0, 200));
 }
 
 WebKitWebContext* CreateContext() {

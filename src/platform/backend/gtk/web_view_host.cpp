@@ -13,7 +13,7 @@
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
-#include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/view_style.h"
 #include "platform/core/window.h"
 
@@ -153,11 +153,15 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
 // view's own page cannot be the cause, since it has not been shown yet. The process is ended
 // (the pages it held are ones the client has let go of, or this one's predecessor) and the
 // host's load asked for again (OnWebProcessTerminated), which starts a new one.
+void LeaveUnansweringProcess(WebKitWebView* wv) {
+    win::LogPageLine("a page does not let the web process answer; the next page gets a new one");
+    webkit_web_view_terminate_web_process(wv);
+}
+
 void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
-    if (webkit_web_view_get_is_web_process_responsive(wv) || !state->pendingLoad) return;
-    win::LogLine("a page does not let the web process answer; the next page gets a new one");
-    webkit_web_view_terminate_web_process(wv);  // OnWebProcessTerminated loads again
+    if (!webkit_web_view_get_is_web_process_responsive(wv) && state->pendingLoad)
+        LeaveUnansweringProcess(wv);
 }
 
 // The engine notices a process that does not answer only for pages it has asked something of,
@@ -193,10 +197,7 @@ gboolean OnProbeTimeUp(gpointer data) {
     const bool answered = probe->answered;
     Let(probe);  // ending the process answers the probe (with an error)
     ViewState* state = StateOf(view);
-    if (!answered && state && state->pendingLoad) {
-        win::LogLine("a page does not let the web process answer; the next page gets a new one");
-        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
-    }
+    if (!answered && state && state->pendingLoad) LeaveUnansweringProcess(WEBKIT_WEB_VIEW(view));
     g_object_unref(view);
     return G_SOURCE_REMOVE;
 }

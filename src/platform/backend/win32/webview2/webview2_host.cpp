@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
@@ -606,8 +607,8 @@ class WebView2Host final : public WebHost {
         const std::wstring address = TakeText(uri);
         if (!MayReplaceTopPage(args, clicked != FALSE, kind)) {
             args->put_Cancel(TRUE);  // the page shown stays as it is
-            win::LogLine("a frame of another origin may not send the page to " +
-                         win::ToUtf8(address.substr(0, 200)));
+            win::LogPageLine("a frame of another origin may not send the page elsewhere",
+                             win::ToUtf8(address.substr(0, 200)));
             return S_OK;
         }
         if (!clicked) return S_OK;
