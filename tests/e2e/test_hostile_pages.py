@@ -419,6 +419,89 @@ class LinkClickTest(unittest.TestCase):
         self.assertNotIn(f"{a}/new/noclick", site.client.opened_urls())
 
 
+# --- One press, one address --------------------------------------------------------------------
+
+# Left: each click asks for 25 windows by window.open and 25 by target=_blank links clicked from
+# script, and once more from a timer shortly after. Middle: a mail link that names files to
+# attach. Right: a button that asks for three windows when clicked, with Enter or with Space.
+PRESSES = """<!doctype html><meta charset="utf-8">
+<style>body { margin: 0 } .c { position: fixed; top: 0; width: 230px; height: 400px;
+background: #cde; border: 0 }</style>
+<div id="many" class="c" style="left: 0">many</div>
+<a class="c" style="left: 240px"
+   href="mailto:help@example.com?subject=Hi&attach=/etc/passwd&%%61ttachment=/etc/shadow&body=x">mail</a>
+<button id="kb" class="c" style="left: 480px">keys</button>
+<script>
+var clicks = 0, keys = 0;
+document.getElementById('many').onclick = function () {
+  var n = ++clicks;
+  for (var i = 0; i < 25; i++) window.open('/open/' + n + '/' + i);
+  for (var j = 0; j < 25; j++) {
+    var a = document.createElement('a');
+    a.target = '_blank';
+    a.href = '/link/' + n + '/' + j;
+    document.body.appendChild(a);
+    a.click();
+  }
+  setTimeout(function () {
+    window.open('/timer/' + n);
+    new Image().src = '/timer-ran?n=' + n;
+  }, 300);
+};
+var kb = document.getElementById('kb');
+kb.onclick = function () {
+  var n = ++keys;
+  for (var i = 0; i < 3; i++) window.open('/key/' + n + '/' + i);
+  kb.focus();
+  new Image().src = '/key-ran?n=' + n;
+};
+</script>"""
+
+
+class OnePressOneAddressTest(unittest.TestCase):
+    def start_client(self):
+        """The client on PRESSES; returns the page's origin on screen and `expect(address,
+        what)`, which waits for the next address the default handler receives."""
+        self.site = site = SiteClient(PRESSES % {})
+        self.addCleanup(site.close)
+        site.launcher_window()
+        time.sleep(1.5)
+        self.opened = []
+
+        def expect(address, what):
+            self.opened.append(address)
+            desktop.wait_until(lambda: len(site.client.opened_urls()) >= len(self.opened), 15,
+                               message=what)
+            self.assertEqual(site.client.opened_urls(), self.opened, what)
+
+        return view_origin(site, "launcher"), expect
+
+    def test_one_press_hands_at_most_one_address_to_other_programs(self):
+        (x, y), expect = self.start_client()
+        site, a = self.site, self.site.beacon.url
+        for n in (1, 2):
+            desktop.click(x + 115, y + 200)
+            site.beacon.wait_for("/timer-ran", lambda r: r.query["n"] == str(n), timeout=15)
+            expect(f"{a}/open/{n}/0", f"click {n}: its first address only")
+        # Enter and Space are presses as well; the button's click gives it the focus.
+        for n, how in ((1, None), (2, "Return"), (3, "space")):
+            if how:
+                desktop.key(how)
+            else:
+                desktop.click(x + 595, y + 200)
+            site.beacon.wait_for("/key-ran", lambda r: r.query["n"] == str(n), timeout=15)
+            expect(f"{a}/key/{n}/0", f"{how or 'a click'} on the button: one address")
+        # Nothing more arrives late (the handler is started asynchronously).
+        time.sleep(1.5)
+        self.assertEqual(site.client.opened_urls(), self.opened)
+        log = site.client.log()
+        self.assertEqual(log.count("one press opens one address"), 5, log)
+
+    def test_a_pages_mail_address_names_no_file_to_attach(self):
+        (x, y), expect = self.start_client()
+        desktop.click(x + 355, y + 200)
+        expect("mailto:help@example.com?subject=Hi&body=x", "the mail link, without attach")
+
 if __name__ == "__main__":
     desktop.ensure_desktop()
     unittest.main()

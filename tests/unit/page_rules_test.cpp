@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/core/hand_off.h"
+#include "platform/core/shell.h"
+#include "test_fixture.h"
 
 namespace {
 
@@ -105,6 +110,128 @@ TEST(PageRulesTest, WhatAViewShowsItself) {
     for (const wchar_t* other :
          {L"mailto:a@b", L"tel:1", L"steam://x", L"ftp://a/", L"file:///", L"httpx://a", L""})
         EXPECT_FALSE(win::ShowsInView(other)) << testing::PrintToString(std::wstring(other));
+}
+
+TEST(PageRulesTest, AMailAddressKeepsOnlyWhatWritesAMessage) {
+    struct Row {
+        const wchar_t* address;
+        std::wstring handed;
+    };
+    const Row rows[] = {
+        {L"mailto:help@example.com", L"mailto:help@example.com"},
+        {L"MAILTO:a@x.test,b@x.test", L"mailto:a@x.test,b@x.test"},
+        {L"mailto:a@x.test?subject=Hi%20there&body=Line%0Aone&cc=c@x.test&bcc=d@x.test",
+         L"mailto:a@x.test?subject=Hi%20there&body=Line%0Aone&cc=c@x.test&bcc=d@x.test"},
+        {L"mailto:a@x.test?attach=/etc/passwd&subject=x&attachment=%2Fetc%2Fshadow",
+         L"mailto:a@x.test?subject=x"},
+        {L"mailto:a@x.test?%61ttach=/etc/passwd&%41TTACHMENT=~/.ssh/id_rsa&Attach=C:\\x",
+         L"mailto:a@x.test"},
+        {L"mailto:?to=a@x.test&SUBJECT=s&%62ody=b&x-unknown=1&in-reply-to=%3Cid%3E",
+         L"mailto:?to=a@x.test&subject=s&body=b"},
+        {L"mailto:a@x.test?subject=first&subject=second&body=one&body=two",
+         L"mailto:a@x.test?subject=first&body=one"},
+        {L"mailto:a@x.test?subject=a%26attach%3D%2Fetc%2Fpasswd",
+         L"mailto:a@x.test?subject=a%26attach%3D%2Fetc%2Fpasswd"},
+        {L"mailto:a@x.test?subject=&body&&=x&%", L"mailto:a@x.test?subject=&body="},
+        {L"mailto:a@x.test?subject=%zz%4&body=100%25",
+         L"mailto:a@x.test?subject=%zz%4&body=100%25"},
+        {L"mailto:a@x.test#?attach=/etc/passwd", L"mailto:a@x.test"},
+        {L"mailto:a@x.test?body=ok#&attach=/etc/passwd", L"mailto:a@x.test?body=ok"},
+        {L"mailto:", L"mailto:"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.address)));
+        EXPECT_EQ(win::PageMailAddress(row.address), row.handed);
+    }
+}
+
+TEST(PageRulesTest, AMailBodyIsCutToItsLimitInCharactersWithoutSplittingOne) {
+    const std::size_t limit = win::kMailBodyLimit;
+    const std::wstring prefix = L"mailto:a@x.test?body=";
+    struct Row {
+        const char* label;
+        std::wstring character;  // one character of the body, as written
+    };
+    const Row rows[] = {
+        {"plain", L"a"},
+        {"escaped ASCII", L"%41"},
+        {"escaped UTF-8 (3 bytes)", L"%E6%97%A5"},
+        {"escaped UTF-8, lower case", L"%c3%a9"},
+        {"a character as written", L"\u65E5"},
+        {"beyond the basic plane, as written", L"\U0001F600"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::wstring body;
+        for (std::size_t i = 0; i < limit; ++i) body += row.character;
+        EXPECT_EQ(win::PageMailAddress(prefix + body), prefix + body) << "at the limit";
+        EXPECT_EQ(win::PageMailAddress(prefix + body + row.character + L"&subject=s"),
+                  prefix + body + L"&subject=s");
+    }
+}
+
+TEST(PageRulesTest, OnePressLetsPagesHandOverOneAddress) {
+    using Claim = win::PlayerPresses::Claim;
+    win::PlayerPresses presses;
+    EXPECT_EQ(presses.ClaimPress(), Claim::Refused) << "no press yet";
+    EXPECT_EQ(presses.ClaimPress(), Claim::RefusedAgain);
+    presses.Pressed();
+    EXPECT_EQ(presses.ClaimPress(), Claim::Granted);
+    EXPECT_EQ(presses.ClaimPress(), Claim::Refused);
+    for (int i = 0; i < 23; ++i) EXPECT_EQ(presses.ClaimPress(), Claim::RefusedAgain);
+    presses.Pressed();
+    presses.Pressed();  // two presses before the page asks: still one address
+    EXPECT_EQ(presses.ClaimPress(), Claim::Granted);
+    EXPECT_EQ(presses.ClaimPress(), Claim::Refused);
+}
+
+class HandOffTest : public testing_support::HeadlessTest {
+  protected:
+    // What the log got while `step` ran.
+    template <class Step>
+    static std::string Logged(Step step) {
+        ::testing::internal::CaptureStderr();
+        step();
+        return ::testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(HandOffTest, EveryAddressThatClaimsAClickNeedsAPressOfItsOwn) {
+    win::DesktopPlayerPressed();
+    const std::string log = Logged([] {
+        for (int i = 0; i < 25; ++i)
+            win::HandOffAddress(L"http://a.test/" + std::to_wstring(i), true, false);
+    });
+    EXPECT_EQ(desktop.openedUris, std::vector<std::wstring>{L"http://a.test/0"});
+    EXPECT_NE(log.find("one press opens one address; not opened: http://a.test/1"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("a.test/2"), std::string::npos) << "one line a press: " << log;
+
+    // The next press: a clicked download, then a mail address, each a press of its own.
+    win::DesktopPlayerPressed();
+    win::HandOffAddress(L"http://a.test/file.zip", true, true);
+    win::HandOffAddress(L"mailto:a@x.test?attach=/etc/passwd", true, false);
+    win::DesktopPlayerPressed();
+    win::HandOffAddress(L"mailto:a@x.test?attach=/etc/passwd&subject=s", true, false);
+    // Refused and dropped addresses do not use up a press.
+    win::DesktopPlayerPressed();
+    win::HandOffAddress(L"tel:+123", true, false);
+    win::HandOffAddress(L"http://a.test/popup", false, false);
+    win::HandOffAddress(L"http://a.test/last", true, false);
+    EXPECT_EQ(desktop.openedUris,
+              (std::vector<std::wstring>{L"http://a.test/0", L"http://a.test/file.zip",
+                                         L"mailto:a@x.test?subject=s", L"http://a.test/last"}));
+}
+
+TEST_F(HandOffTest, TheOperatorsAddressesAreNotPagesAndNotLimited) {
+    win::DesktopPlayerPressed();
+    win::HandOffAddress(L"http://a.test/", true, false);
+    const std::wstring configured = L"mailto:ops@x.test?subject=s&attach=notes.txt";
+    for (int i = 0; i < 3; ++i)
+        ShellExecuteW(nullptr, L"open", configured.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_EQ(desktop.openedUris,
+              (std::vector<std::wstring>{L"http://a.test/", configured, configured, configured}));
 }
 
 }  // namespace

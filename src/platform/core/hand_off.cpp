@@ -8,13 +8,34 @@
 #include "platform/core/text_encoding.h"
 
 namespace win {
+namespace {
+
+// One for the process: a press is the player's, whichever view it landed in.
+PlayerPresses g_presses;
+
+}  // namespace
+
+void DesktopPlayerPressed() {
+    g_presses.Pressed();
+}
 
 void HandOffAddress(std::wstring_view address, bool playersClick, bool download) {
     const std::string shown = ToUtf8(address.substr(0, 200));
-    switch (DecideHandOff(address, playersClick, download)) {
+    const HandOff decision = DecideHandOff(address, playersClick, download);
+    switch (decision) {
         case HandOff::DefaultBrowser:
         case HandOff::MailClient:
-            if (!CurrentDesktop().OpenUri(std::wstring(address)))
+            switch (g_presses.ClaimPress()) {
+                case PlayerPresses::Claim::Granted:
+                    break;
+                case PlayerPresses::Claim::Refused:
+                    LogPageLine("one press opens one address; not opened", shown);
+                    return;
+                case PlayerPresses::Claim::RefusedAgain:
+                    return;
+            }
+            if (!CurrentDesktop().OpenUri(decision == HandOff::MailClient ? PageMailAddress(address)
+                                                                          : std::wstring(address)))
                 LogPageLine("no program took an address", shown);
             break;
         case HandOff::Refused:

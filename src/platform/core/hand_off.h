@@ -5,8 +5,14 @@
 
 namespace win {
 
-// Opens `address` with the desktop's default handler when the rules allow it; logs one line
-// when they refuse it or no program takes it.
+// Report from a desktop: the player pressed a pointer button in a web view, or Enter or Space
+// (not auto-repeat) went to one. Each such press lets pages hand one address to other programs.
+void DesktopPlayerPressed();
+
+// Opens `address` with the desktop's default handler when the rules allow it and, for an
+// address that claims the player's click, the current press has not handed one over yet (a
+// mailto: address reduced to what writes a message). Logs one line when the rules refuse it,
+// once a press when it was used already, and when no program takes it.
 void HandOffAddress(std::wstring_view address, bool playersClick, bool download);
 
 }  // namespace win

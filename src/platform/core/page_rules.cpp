@@ -1,5 +1,8 @@
 #include "platform/core/page_rules.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/core/ascii_case.h"
 
 namespace win {
@@ -12,6 +15,49 @@ bool HasScheme(std::wstring_view address, std::wstring_view schemeWithColon) {
 
 bool IsWeb(std::wstring_view address) {
     return HasScheme(address, L"http:") || HasScheme(address, L"https:");
+}
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    c = AsciiLower(c);
+    return c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
+}
+
+// The byte a "%XX" escape at `at` stands for, or -1 when there is none.
+int EscapedByte(std::wstring_view text, std::size_t at) {
+    if (at + 2 >= text.size() || text[at] != L'%') return -1;
+    const int high = HexValue(text[at + 1]);
+    const int low = HexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A mail field's name with its escapes decoded, in lower case: "%61ttach" is "attach".
+std::wstring FieldName(std::wstring_view encoded) {
+    std::wstring name;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const int byte = EscapedByte(encoded, i);
+        if (byte >= 0) {
+            name += AsciiLower(static_cast<wchar_t>(byte));
+            i += 2;
+        } else {
+            name += AsciiLower(encoded[i]);
+        }
+    }
+    return name;
+}
+
+// An encoded value cut after `limit` characters of what it decodes to: an escaped UTF-8
+// sequence or a surrogate pair is one character, and no escape or sequence is split.
+std::wstring_view CutEncoded(std::wstring_view value, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < value.size();) {
+        const int byte = EscapedByte(value, i);
+        const bool continues =
+            byte >= 0 ? (byte & 0xC0) == 0x80 : (value[i] >= 0xDC00 && value[i] <= 0xDFFF);
+        if (!continues && characters++ == limit) return value.substr(0, i);
+        i += byte >= 0 ? 3 : 1;
+    }
+    return value;
 }
 
 }  // namespace
@@ -55,6 +101,42 @@ HandOff DecideHandOff(std::wstring_view address, bool playersClick, bool downloa
     if (download || ShowsInView(address)) return HandOff::Dropped;
     if (HasScheme(address, L"mailto:") && playersClick) return HandOff::MailClient;
     return HandOff::Refused;
+}
+
+std::wstring PageMailAddress(std::wstring_view address) {
+    constexpr std::wstring_view kScheme = L"mailto:";
+    std::wstring_view rest = address.substr(std::min(kScheme.size(), address.size()));
+    rest = rest.substr(0, rest.find(L'#'));
+    const std::size_t query = rest.find(L'?');
+    std::wstring out(kScheme);
+    out += rest.substr(0, query);
+    if (query == std::wstring_view::npos) return out;
+    std::wstring_view fields = rest.substr(query + 1);
+    bool subject = false, body = false;
+    wchar_t separator = L'?';
+    while (!fields.empty()) {
+        const std::size_t end = fields.find(L'&');
+        const std::wstring_view field = fields.substr(0, end);
+        fields = end == std::wstring_view::npos ? std::wstring_view() : fields.substr(end + 1);
+        const std::size_t equals = field.find(L'=');
+        const std::wstring name = FieldName(field.substr(0, equals));
+        std::wstring_view value =
+            equals == std::wstring_view::npos ? std::wstring_view() : field.substr(equals + 1);
+        if (name == L"body") {
+            if (std::exchange(body, true)) continue;
+            value = CutEncoded(value, kMailBodyLimit);
+        } else if (name == L"subject") {
+            if (std::exchange(subject, true)) continue;
+        } else if (name != L"to" && name != L"cc" && name != L"bcc") {
+            continue;
+        }
+        out += separator;
+        separator = L'&';
+        out += name;
+        out += L'=';
+        out += value;
+    }
+    return out;
 }
 
 }  // namespace win

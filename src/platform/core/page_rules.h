@@ -2,6 +2,7 @@
 // What a page in a web view may make the client do beyond showing itself: send the top page
 // elsewhere, ask the player for a password, or hand an address to another program. Every web
 // engine gathers the inputs from its own events and applies the answer; the rules live here.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,45 @@ enum class HandOff {
     Refused,         // nothing happens, and the client logs one line
 };
 HandOff DecideHandOff(std::wstring_view address, bool playersClick, bool download);
+
+// A mail address a page hands out, reduced to what writes a message: the recipients and the
+// `to`, `cc`, `bcc`, `subject` and `body` fields (the first subject and body only, the body cut
+// to kMailBodyLimit characters). Anything else (`attach`, `attachment`, a program's own fields)
+// is dropped, so a page cannot name a file for the mail program to attach. Field names are
+// compared decoded and in any letter case; kept values stay encoded exactly as the page wrote
+// them. `address` is a mailto: address.
+constexpr std::size_t kMailBodyLimit = 2000;
+std::wstring PageMailAddress(std::wstring_view address);
+
+// One native press of the player (a pointer button in a web view, Enter or Space that is not
+// auto-repeat) hands at most one address of a page to other programs, however many the page
+// asks for during it or while the engine still counts it as the player's gesture (timers
+// shortly after). The first address of a press wins.
+class PlayerPresses {
+  public:
+    enum class Claim {
+        Granted,       // the press's one address
+        Refused,       // the press was used (or there was none): the first refusal of it
+        RefusedAgain,  // further refusals of the same press
+    };
+    void Pressed() {
+        ++press_;
+        refusalReported_ = false;
+    }
+    Claim ClaimPress() {
+        if (claimed_ != press_) {
+            claimed_ = press_;
+            return Claim::Granted;
+        }
+        if (refusalReported_) return Claim::RefusedAgain;
+        refusalReported_ = true;
+        return Claim::Refused;
+    }
+
+  private:
+    unsigned long long press_ = 0;    // presses so far
+    unsigned long long claimed_ = 0;  // the last press that handed an address over (0: none yet)
+    bool refusalReported_ = false;
+};
 
 }  // namespace win

@@ -34,6 +34,8 @@ class Page {
     virtual int PrintDialogsShown() = 0;  // the engine's own print dialog, opened so far
     // confirm(): whether the engine showed its own box, and the answer the page got.
     virtual void Confirm(bool* engineShowedBox, bool* answer) = 0;
+    // The player presses a mouse button on the view (before a click's requests below).
+    virtual void PressInView() = 0;
     // window.open or a target=_blank link: true when the engine opened a window of its own.
     virtual bool RequestNewWindow(const wchar_t* address, bool playersClick) = 0;
     // A document of the view sends the top page to `address` (a link, a script, the history),

@@ -535,6 +535,26 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         *answer = args->accepted;
         args->Release();
     }
+    // The player's click in the view. The engine's window is a child of the host's window but
+    // lives in the browser process; WM_PARENTNOTIFY is sent "when the user clicks a mouse button
+    // while the cursor is over the child window" to "all ancestor windows of the child window",
+    // so the host's window hears of it from that process's thread. A thread of the doubles
+    // stands in for it; this thread answers the sent message while it waits.
+    void PressInView() override {
+        HANDLE thread = CreateThread(nullptr, 0, SendPressNotice, parent, 0, nullptr);
+        if (!thread) return;
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) ==
+               WAIT_OBJECT_0 + 1) {
+            MSG m;
+            PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(thread);
+    }
+    static DWORD WINAPI SendPressNotice(LPVOID parent) {
+        SendMessageW(static_cast<HWND>(parent), WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 0),
+                     MAKELPARAM(10, 10));
+        return 0;
+    }
     // "If this is FALSE and no NewWindow is set, the WebView opens a popup window"
     // (NewWindowRequested's Handled).
     bool RequestNewWindow(const wchar_t* address, bool playersClick) override {
@@ -599,6 +619,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
 
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
     ICoreWebView2Controller* controller = nullptr;  // not held: the controller holds the view
+    HWND parent = nullptr;                          // the host's window the view sits in
     bool visible = false;
 
   private:
@@ -677,6 +698,7 @@ class FakeController final : public ICoreWebView2ControllerStub {
   public:
     FakeController(HWND parent, FakeView* view) : parent_(parent), view_(view) {
         view_->controller = this;
+        view_->parent = parent;
     }
     ~FakeController() override { Let(view_); }
     HWND Parent() const { return parent_; }

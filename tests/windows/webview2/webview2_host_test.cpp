@@ -396,11 +396,18 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     wv2test::Page* page = PageOf(game_);
     EXPECT_FALSE(page->StartDownload(L"http://files.test/by-page.zip", false));
     EXPECT_FALSE(page->RequestNewWindow(L"http://ads.test/popup", false));
+    page->PressInView();
     EXPECT_FALSE(page->StartDownload(L"http://files.test/clicked.zip", true));
+    // One press, one address: the rest of what the page asks for during it opens nothing.
+    EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/second", true));
+    page->PressInView();
     EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/thread", true));
+    EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/third", true));
     // What the player clicked opens in the default browser; nothing the page did by itself.
     std::wstring opened;
-    for (int i = 0; i < 100 && opened.find(L"forum.test") == std::wstring::npos; ++i) {
+    for (int i = 0; i < 100 && (opened.find(L"forum.test/thread") == std::wstring::npos ||
+                                opened.find(L"clicked.zip") == std::wstring::npos);
+         ++i) {
         Sleep(100);
         opened = ReadOpened();
     }
@@ -408,6 +415,8 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     EXPECT_NE(opened.find(L"https://forum.test/thread"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"by-page"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"popup"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"second"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"third"), std::wstring::npos) << opened;
 }
 
 TEST_F(WebView2Host, AFailedRendererIsReloadedOncePerNavigation) {

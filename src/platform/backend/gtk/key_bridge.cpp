@@ -2,6 +2,7 @@
 
 #include "platform/backend/gtk/key_codes.h"
 #include "platform/core/api.h"
+#include "platform/core/hand_off.h"
 #include "platform/core/window.h"
 
 namespace gtkdesk {
@@ -76,6 +77,10 @@ void KeyBridge::DeliverKey(HWND hwnd, const MSG& msg) {
     Native* n = natives_.Find(hwnd);
     Native* top = natives_.ToplevelOf(hwnd);
     if (!n || !top) return;
+    // Enter or Space that is not auto-repeat, given to a page: a press that may open one address.
+    if (n->kind == Kind::WebView && down && (msg.lParam & (LPARAM{1} << 30)) == 0 &&
+        (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE))
+        win::DesktopPlayerPressed();
     delivering_ = true;
     if (n->kind == Kind::WebView && gtk_window_get_focus(GTK_WINDOW(top->widget)) != n->widget)
         gtk_widget_event(n->widget, event);

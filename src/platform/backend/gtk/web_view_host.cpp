@@ -11,6 +11,7 @@
 #include "platform/backend/gtk/page_policy.h"
 #include "platform/backend/gtk/web_context.h"
 #include "platform/backend/gtk/workarounds.h"
+#include "platform/core/hand_off.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
 #include "platform/core/page_log.h"
@@ -211,7 +212,9 @@ void ProbeSharedProcess(GtkWidget* view, WebKitWebView* relative) {
 
 // A click in a stopped page is the player asking for it: one more load, so the client never
 // has to be restarted for a page to come back.
-gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer data) {
+gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    // Before the engine sees it: what the page does in this click may claim the press.
+    if (event->type == GDK_BUTTON_PRESS) win::DesktopPlayerPressed();
     auto* state = static_cast<ViewState*>(data);
     if (state->stoppedAfterCrash) {
         state->stoppedAfterCrash = false;

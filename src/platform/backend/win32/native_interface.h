@@ -74,6 +74,9 @@ class NativeEvents {
     // The scan-code bits of `lParam` carry the serial of the stored native message.
     virtual void Key(CoreHandle toplevel, CoreHandle focused, unsigned message,
                      std::uintptr_t virtualKey, std::intptr_t lParam) = 0;
+    // The player pressed a pointer button in a web view, or Enter or Space (not auto-repeat)
+    // went to one: a press that may let its page hand one address to other programs.
+    virtual void PlayerPressed() = 0;
     virtual void ButtonHover(CoreHandle button, bool inside) = 0;
     virtual void ButtonClicked(CoreHandle button) = 0;
     virtual void TrayActivated(CoreHandle owner, unsigned id) = 0;

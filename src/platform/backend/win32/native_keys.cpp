@@ -23,7 +23,35 @@ NativeWindow* OwnerRecord(HWND hwnd) {
     return nullptr;
 }
 
+bool IsButtonPress(UINT m) {
+    switch (m) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Enter or Space pressed, not repeated (bit 30: the key was down already).
+bool IsKeyPress(const MSG& msg) {
+    return msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE) &&
+           (msg.lParam & (LPARAM{1} << 30)) == 0;
+}
+
 void DispatchNative(MSG& msg) {
+    // A press in an engine's windows of this thread (the classic control's); WebView2's are
+    // in its browser process and tell the view's window (WebViewProc, WM_PARENTNOTIFY).
+    if (IsButtonPress(msg.message)) {
+        NativeWindow* n = OwnerRecord(msg.hwnd);
+        if (n && n->web) Events().PlayerPressed();
+    }
     if (IsKeyMessage(msg.message)) {
         NativeWindow* top = FindNative(GetAncestor(msg.hwnd, GA_ROOT));
         if (top && top->toplevel) {
@@ -58,6 +86,7 @@ void NativeDeliverKey(CoreHandle target, unsigned message, std::uintptr_t virtua
     stored.message = 0;
     if (!IsWindow(msg.hwnd)) return;
     NativeWindow* n = FindNative(target);
+    if (n && n->web && IsKeyPress(msg)) Events().PlayerPressed();
     if (n && n->web && WebHostTranslateKey(n->web, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

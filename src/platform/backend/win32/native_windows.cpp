@@ -206,6 +206,13 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// What WM_PARENTNOTIFY names for a press: a mouse button, or a pointer (touch, pen).
+bool IsPressNotice(UINT event) {
+    constexpr UINT kPointerDown = 0x0246;  // WM_POINTERDOWN
+    return event == WM_LBUTTONDOWN || event == WM_MBUTTONDOWN || event == WM_RBUTTONDOWN ||
+           event == WM_XBUTTONDOWN || event == kPointerDown;
+}
+
 LRESULT CALLBACK WebViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     NativeWindow* n = FindNative(hwnd);
     switch (message) {
@@ -214,6 +221,13 @@ LRESULT CALLBACK WebViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_SETFOCUS:
             if (n && n->web) FocusWebHost(n->web);
+            return 0;
+        case WM_PARENTNOTIFY:
+            // WebView2's windows are children of this one in its browser process: a press on
+            // them is told to their ancestors from there. Presses in this thread's own windows
+            // (the classic control's) were seen in the pump already.
+            if (n && n->web && IsPressNotice(LOWORD(wParam)) && InSendMessage())
+                Events().PlayerPressed();
             return 0;
         case WM_ERASEBKGND:
             return 1;

@@ -244,6 +244,10 @@ void Win32Desktop::MouseButton(w32::CoreHandle window, int button, bool down, in
         PostMessageW(Hwnd(window), down ? WM_RBUTTONDOWN : WM_RBUTTONUP, down ? 2 : 0, at);
 }
 
+void Win32Desktop::PlayerPressed() {
+    win::DesktopPlayerPressed();
+}
+
 void Win32Desktop::Key(w32::CoreHandle toplevel, w32::CoreHandle focused, unsigned message,
                        std::uintptr_t virtualKey, std::intptr_t lParam) {
     const HWND top = Hwnd(toplevel);

@@ -535,6 +535,11 @@ class WebView2Host final : public WebHost {
             PageCallScope scope;
             toPage = Events().KeyForPage(view_, message, key, lParam);
         }
+        // The engine raises this for Enter and Space only with Ctrl or Alt held (keys that map
+        // to a character are no accelerators): such a press, not repeated, is the player's.
+        if (toPage && message == WM_KEYDOWN && (key == VK_RETURN || key == VK_SPACE) &&
+            (lParam & (INT{1} << 30)) == 0)
+            Events().PlayerPressed();
         args->put_Handled(toPage && !printKey ? FALSE : TRUE);
         return S_OK;
     }
