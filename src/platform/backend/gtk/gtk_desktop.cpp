@@ -432,6 +432,7 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     } else if (visible && changed && !iconic) {
         gtk_window_present(window);
     }
+    if (visible && !changed && (maximized || fullscreen)) wm_.FollowClientArea(n);
 }
 
 void GtkDesktop::RaiseOwnedWindows(HWND owner) {
