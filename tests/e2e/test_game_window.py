@@ -105,6 +105,32 @@ class GameWindowTest(unittest.TestCase):
         desktop.key("alt+F4", window=launcher)
         self.assertEqual(self.portal.client.wait_exit(15), 0)
 
+    def test_close_question_answers_its_keys(self):
+        # As the system's Yes/No box does through its buttons' mnemonics: Y and N answer without
+        # Alt, in either case; Esc answers No, as closing the box does; Enter answers Yes.
+        wid = self.start_game()
+
+        def ask(game, keys):
+            desktop.activate(game)
+            desktop.key("alt+F4", window=game)
+            box = desktop.find_window(name="退出游戏", pid=self.portal.client.pid, timeout=15)
+            desktop.key(keys, window=box)
+
+        for keys in ("n", "shift+n", "Escape"):
+            with self.subTest(keys):
+                ask(wid, keys)
+                desktop.wait_until(lambda: not desktop.find_windows(name="退出游戏", timeout=0), 10,
+                                   message="the question box to go")
+                self.assertTrue(desktop.is_mapped(wid))
+        # Each fresh launcher starts the next game by itself (auto).
+        for games, keys in ((2, "y"), (3, "Return")):
+            with self.subTest(keys):
+                ask(wid, keys)
+                self.portal.wait_page("launcher", count=games)
+                self.portal.wait_page("game", count=games)
+                wid = desktop.wait_until(lambda: self.portal.game_window() if len(desktop.find_windows(
+                    name=HINT.strip(), pid=self.portal.client.pid, timeout=0)) == 1 else None, 15)
+
     def test_page_full_screen_is_the_f11_full_screen(self):
         site, wid = self.start_site_game(FULLSCREEN_GAME)
         desktop.wait_until(lambda: MAXIMISED <= desktop.net_wm_state(wid), 10)
