@@ -11,6 +11,7 @@
 #include "platform/backend/gtk/work_area.h"
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/api.h"
+#include "platform/core/file_uri.h"
 #include "platform/core/shell.h"
 #include "platform/core/text_encoding.h"
 #include "platform/core/window.h"
@@ -518,7 +519,8 @@ void GtkDesktop::DeliverKey(HWND hwnd, const MSG& msg) {
 
 void GtkDesktop::WebViewNavigate(HWND view, const std::wstring& url) {
     Native* n = natives_.Find(view);
-    if (n && n->kind == Kind::WebView) NavigateWebView(n->widget, win::ToUtf8(url));
+    if (n && n->kind == Kind::WebView)
+        NavigateWebView(n->widget, win::ToUtf8(win::FileUriOfPath(url)));
 }
 
 void GtkDesktop::WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) {

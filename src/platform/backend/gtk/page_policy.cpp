@@ -26,6 +26,7 @@ struct PolicyState {
     std::wstring hostOrigin;     // origin of the page the host loads (last asked for)
     bool topLoadByHost = false;  // the top frame's current load is the host's own
     std::wstring shownOrigin;    // origin of the page the view shows (committed)
+    std::wstring shownAddress;   // and its address
     // The newest last; an address appears once (the newest navigation to it).
     std::deque<Navigation> recent;
 };
@@ -85,6 +86,7 @@ bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
     const char* uri = webkit_uri_request_get_uri(request);
     const Navigation* navigation = Find(state, uri ? uri : "");
     if (navigation && navigation->historyOrReload) return true;
+    if (win::IsInFolderOf(Wide(uri), state.shownAddress)) return true;  // a file: page's own
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
     const std::wstring initiator = referer      ? win::OriginOf(Wide(referer))
@@ -97,7 +99,7 @@ bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
     return false;
 }
 
-gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     auto* state = static_cast<PolicyState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -115,7 +117,14 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                            (webkit_navigation_action_get_navigation_type(action) ==
                                 WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                             webkit_navigation_action_get_mouse_button(action) == 2);
-    if (newWindow || !win::ShowsInView(Wide(navigation.uri.c_str()))) {
+    const std::wstring address = Wide(navigation.uri.c_str());
+    // The client's own loads (its launcher page, the game address, F5) are no page's asking:
+    // the engine names the address being loaded as the view's.
+    const char* loading = webkit_web_view_get_uri(view);
+    const bool hostsOwn = state->hostLoadExpected && loading && navigation.uri == loading;
+    const bool shown =
+        hostsOwn || win::ShowsInView(address) || win::IsInFolderOf(address, state->shownAddress);
+    if (newWindow || !shown) {
         // The page stays where it is: no new view, no error page for a scheme it cannot show.
         webkit_policy_decision_ignore(decision);
         HandOff(navigation.uri, navigation.gesture, false);
@@ -138,7 +147,8 @@ void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer data) {
         state->topLoadByHost = state->hostLoadExpected;
         state->hostLoadExpected = false;
     } else if (event == WEBKIT_LOAD_COMMITTED) {
-        state->shownOrigin = win::OriginOf(Wide(webkit_web_view_get_uri(wv)));
+        state->shownAddress = Wide(webkit_web_view_get_uri(wv));
+        state->shownOrigin = win::OriginOf(state->shownAddress);
     }
 }
 
