@@ -1,7 +1,6 @@
 """The whole flow on a real desktop: the page starts the game, the game window's caption, keys
 and full screen, the close question, and the way back to a fresh launcher."""
 
-import time
 import unittest
 
 import desktop
@@ -135,7 +134,8 @@ class GameWindowTest(unittest.TestCase):
         site, wid = self.start_site_game(FULLSCREEN_GAME)
         desktop.wait_until(lambda: MAXIMISED <= desktop.net_wm_state(wid), 10)
         site.beacon.wait_for("/ready", timeout=20)
-        time.sleep(0.5)  # the launcher's windows go away meanwhile
+        desktop.wait_until(lambda: desktop.find_windows(pid=site.client.pid, timeout=0) == [wid], 15,
+                           message="the launcher's windows to go")
 
         def page_asks(change):
             g = desktop.window_geometry(wid)
