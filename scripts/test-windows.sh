@@ -26,6 +26,8 @@ wineserver -w
 # when the step ends, also when it fails.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start once, now, not inside the first test's time.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$build" -L "unit|windows" --output-on-failure -j"$jobs"
 
 echo "== Windows installer under Wine"
