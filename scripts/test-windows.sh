@@ -21,6 +21,13 @@ export WINEPREFIX="$wine_root/prefix" HOME="$wine_root/home" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 wineboot -i >/dev/null 2>&1
 wineserver -w
+# One Wine server for every test of this step: a server that ends when its last program does
+# refuses a program starting in that moment ("recvmsg: Connection reset by peer"). It is ended
+# when the step ends, also when it fails.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start once, now, not inside the first test's time.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$build" -L "unit|windows" --output-on-failure -j"$jobs"
 
 echo "== Windows installer under Wine"
@@ -30,6 +37,7 @@ rm -rf "$packages"
 setup="$("$root/scripts/package-windows.sh" "$build" "$packages" "$exe" | grep -- '-setup\.exe$')"
 python3 "$root/tests/windows/test_installer.py" "$setup" "$exe"
 wineserver -k || true
+trap - EXIT
 
 echo "== demo portal: ES5 for the classic browser control"
 python3 "$root/tests/portal/check_es5.py" "$root/build/tools/node_modules/.bin/acorn" \

@@ -85,12 +85,21 @@ class AlternationTest(unittest.TestCase):
             # Cycle k: the launcher after k round trips (0: the first one).
             portal.wait_page("launcher", count=cycle + 1)
             self.assertTrue(client.running(), f"client gone after {cycle} cycles:\n{client.log()}")
-            launcher_windows.append(sorted(desktop.find_windows(pid=client.pid)))
             tree = {client.pid} | client.helpers()
             rows.append((cycle, _status_kib(client.pid, "VmRSS"),
                          sum(_rollup_kib(p, "Rss") for p in tree),
                          sum(_rollup_kib(p, "Pss") for p in tree), len(tree)))
 
+        def launcher_shown(game=None):
+            # The launcher is up from before its page loads until its page starts the next game
+            # (300 ms after the load): its windows are seen then, however late the load's report.
+            def frame_and_overlay():
+                shown = [w for w in desktop.find_windows(pid=client.pid, timeout=0) if w != game]
+                return shown if len(shown) == 2 else None
+            launcher_windows.append(sorted(desktop.wait_until(
+                frame_and_overlay, 30, interval=0.01, message="the launcher's windows")))
+
+        launcher_shown()
         for cycle in range(1, CYCLES + 1):
             measure(cycle - 1)
             if cycle == CYCLES:
@@ -109,10 +118,11 @@ class AlternationTest(unittest.TestCase):
             desktop.key("alt+y", window=box)
             desktop.wait_until(lambda: not desktop.is_mapped(box), 15,
                                message="the question box to close")
-            # Kept for the next game: unmapped, so in no taskbar or pager. (Awaited here: the
-            # launcher's page starts the next game shortly after it has loaded.)
-            desktop.wait_until(lambda: not desktop.is_mapped(game[0]), 15,
-                               message=f"cycle {cycle}: the game window to be unmapped")
+            # Kept for the next game: unmapped, so in no taskbar or pager, until the next
+            # launcher's page starts the next game (300 ms after it loaded).
+            launcher_shown(game[0])
+            desktop.wait_until(lambda: not desktop.is_mapped(game[0]), 15, interval=0.01,
+                               message=f"the game window unmapped, cycle {cycle}")
 
         measure(CYCLES)
         segments = _shared_memory_segments(client.pid)

@@ -66,19 +66,19 @@ class FullScreenSequenceTest(tray.TrayHostCase):
                 self.is_full = False
                 for step in keys:
                     self.press(wid, step)
-                # Well past anything still on its way from the window manager.
-                time.sleep(2.0)
-                g = desktop.window_geometry(wid)
+                def ends_right():
+                    g = desktop.window_geometry(wid)
+                    state = desktop.net_wm_state(wid)
+                    if full:
+                        return FULL in state and (g.x, g.y, g.width, g.height) == (0, 0, width, height)
+                    return (FULL not in state and tray.MAXIMISED <= state and g.y > 0
+                            and (g.frame_x, g.frame_y, g.frame_width, g.frame_height) == work_area())
+
+                desktop.wait_until(ends_right, 10, message="the client's geometry")
+                # And stays so, past anything still on its way from the window manager.
+                time.sleep(1.0)
+                self.assertTrue(ends_right(), (desktop.net_wm_state(wid), desktop.window_geometry(wid)))
                 state = desktop.net_wm_state(wid)
-                if full:
-                    self.assertIn(FULL, state)
-                    self.assertEqual((g.x, g.y, g.width, g.height), (0, 0, width, height))
-                else:
-                    self.assertNotIn(FULL, state)
-                    self.assertLessEqual(tray.MAXIMISED, state)
-                    self.assertGreater(g.y, 0, "the frame's caption is shown")
-                    self.assertEqual((g.frame_x, g.frame_y, g.frame_width, g.frame_height),
-                                     work_area())
                 # Back to the maximised window for the next case.
                 if FULL in state:
                     desktop.key("F11", window=wid)
@@ -100,9 +100,14 @@ class FullScreenSequenceTest(tray.TrayHostCase):
         self.is_full = False
         for step in ["F11", "F11"]:
             self.press(wid, step)
-        time.sleep(2.0)
-        g = desktop.window_geometry(wid)
-        self.assertEqual((g.frame_x, g.frame_y, g.frame_width, g.frame_height), work_area())
+
+        def frame():
+            g = desktop.window_geometry(wid)
+            return g.frame_x, g.frame_y, g.frame_width, g.frame_height
+
+        desktop.wait_until(lambda: frame() == work_area(), 10, message="the frame over the work area")
+        time.sleep(1.0)  # and it stays there
+        self.assertEqual(frame(), work_area())
 
 
 if __name__ == "__main__":

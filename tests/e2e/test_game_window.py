@@ -1,7 +1,6 @@
 """The whole flow on a real desktop: the page starts the game, the game window's caption, keys
 and full screen, the close question, and the way back to a fresh launcher."""
 
-import time
 import unittest
 
 import desktop
@@ -24,6 +23,14 @@ document.body.onclick = function () {
 onload = function () { new Image().src = '/ready'; };
 </script>"""
 
+# Reports the page's viewport at load and at every change of it.
+SIZE_REPORTING_GAME = """<!doctype html><meta charset="utf-8"><body style="margin: 0">
+<script>
+function report() { new Image().src = '/size?w=' + innerWidth + '&h=' + innerHeight; }
+onload = report;
+onresize = report;
+</script>"""
+
 
 class GameWindowTest(unittest.TestCase):
     def start_game(self, query="&auto=1"):
@@ -35,6 +42,14 @@ class GameWindowTest(unittest.TestCase):
                            desktop.find_windows(pid=self.portal.client.pid, timeout=0)], 15,
                            message="the launcher to go away")
         return wid
+
+    def start_site_game(self, game_page):
+        """A launcher page that starts `game_page` (HTML) at once; the site and the game window."""
+        site = SiteClient("<script>setTimeout(function () { window.external.outLink('t', "
+                          "location.origin + '/game.html'); }, 300);</script>",
+                          {"/game.html": game_page})
+        self.addCleanup(site.close)
+        return site, site.game_window()
 
     def keys_seen(self, name):
         return [r for r in self.portal.beacon.requests if r.path == "/key" and r.query.get("key") == name]
@@ -89,15 +104,38 @@ class GameWindowTest(unittest.TestCase):
         desktop.key("alt+F4", window=launcher)
         self.assertEqual(self.portal.client.wait_exit(15), 0)
 
+    def test_close_question_answers_its_keys(self):
+        # As the system's Yes/No box does through its buttons' mnemonics: Y and N answer without
+        # Alt, in either case; Esc answers No, as closing the box does; Enter answers Yes.
+        wid = self.start_game()
+
+        def ask(game, keys):
+            desktop.activate(game)
+            desktop.key("alt+F4", window=game)
+            box = desktop.find_window(name="退出游戏", pid=self.portal.client.pid, timeout=15)
+            desktop.key(keys, window=box)
+
+        for keys in ("n", "shift+n", "Escape"):
+            with self.subTest(keys):
+                ask(wid, keys)
+                desktop.wait_until(lambda: not desktop.find_windows(name="退出游戏", timeout=0), 10,
+                                   message="the question box to go")
+                self.assertTrue(desktop.is_mapped(wid))
+        # Each fresh launcher starts the next game by itself (auto).
+        for games, keys in ((2, "y"), (3, "Return")):
+            with self.subTest(keys):
+                ask(wid, keys)
+                self.portal.wait_page("launcher", count=games)
+                self.portal.wait_page("game", count=games)
+                wid = desktop.wait_until(lambda: self.portal.game_window() if len(desktop.find_windows(
+                    name=HINT.strip(), pid=self.portal.client.pid, timeout=0)) == 1 else None, 15)
+
     def test_page_full_screen_is_the_f11_full_screen(self):
-        site = SiteClient("<script>setTimeout(function () { window.external.outLink('t', "
-                          "location.origin + '/game.html'); }, 300);</script>",
-                          {"/game.html": FULLSCREEN_GAME})
-        self.addCleanup(site.close)
-        wid = site.game_window()
+        site, wid = self.start_site_game(FULLSCREEN_GAME)
         desktop.wait_until(lambda: MAXIMISED <= desktop.net_wm_state(wid), 10)
         site.beacon.wait_for("/ready", timeout=20)
-        time.sleep(0.5)  # the launcher's windows go away meanwhile
+        desktop.wait_until(lambda: desktop.find_windows(pid=site.client.pid, timeout=0) == [wid], 15,
+                           message="the launcher's windows to go")
 
         def page_asks(change):
             g = desktop.window_geometry(wid)
@@ -128,6 +166,44 @@ class GameWindowTest(unittest.TestCase):
         desktop.wait_until(lambda: FULL in desktop.net_wm_state(wid), 10)
         desktop.key("F11", window=wid)
         desktop.wait_until(windowed, 10)
+
+    def test_the_page_fills_the_client_area_in_every_placement(self):
+        # Under openbox a maximised frame has no border and no handle, unlike a normal one: the
+        # view has the client area the window really got, not one cut by the normal frame.
+        site, wid = self.start_site_game(SIZE_REPORTING_GAME)
+
+        def fills(state):
+            if not desktop.is_mapped(wid) or not state(desktop.net_wm_state(wid)):
+                return False
+            sizes = site.reports("/size")
+            g = desktop.window_geometry(wid)
+            return sizes and (int(sizes[-1].query["w"]), int(sizes[-1].query["h"])) == (g.width, g.height)
+
+        def client_and_page():
+            sizes = site.reports("/size")
+            g = desktop.window_geometry(wid)
+            return f"client {g.width}x{g.height}, page {sizes[-1].raw_query if sizes else None}"
+
+        def minimise_and_back():
+            # Without a tray F12 minimises; the core maximises the window again on its return.
+            desktop.key("F12", window=wid)
+            desktop.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in desktop.net_wm_state(wid), 10)
+            desktop.activate(wid)
+
+        maximised = lambda s: FULL not in s and MAXIMISED <= s and "_NET_WM_STATE_HIDDEN" not in s  # noqa: E731
+        full = lambda s: FULL in s  # noqa: E731
+        steps = ((None, maximised), ("F11", full), ("F11", maximised),
+                 (minimise_and_back, maximised))
+        for step, state in steps:
+            with self.subTest(getattr(step, "__name__", step or "maximised")):
+                if callable(step):
+                    step()
+                elif step:
+                    desktop.key(step, window=wid)
+                try:
+                    desktop.wait_until(lambda: fills(state), 10, message="the page to fill the window")
+                except desktop.WaitTimeout as e:
+                    raise AssertionError(f"{e}: {client_and_page()}") from None
 
     def test_lone_surrogates_in_the_title_do_not_cut_the_caption(self):
         site = SiteClient("<script>setTimeout(function () { window.external.outLink("

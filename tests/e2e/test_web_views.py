@@ -172,9 +172,11 @@ class SilenceTest(unittest.TestCase):
         silent = site.beacon.wait_for("/silent", timeout=30)
         self.assertEqual((silent.query["confirm"], silent.query["prompt"]), ("false", "null"))
         launcher = site.launcher_window()
-        time.sleep(1.5)
-        windows = desktop.find_windows(pid=site.client.pid, timeout=0)
-        self.assertEqual(len(windows), 2, [desktop.window_name(w) for w in windows])
+        windows = desktop.wait_until(
+            lambda: len(desktop.find_windows(pid=site.client.pid, timeout=0)) == 2 and
+            desktop.find_windows(pid=site.client.pid, timeout=0), 15, message="frame and overlay")
+        time.sleep(1.0)  # no box comes
+        self.assertEqual(len(desktop.find_windows(pid=site.client.pid, timeout=0)), 2)
         overlay = next(w for w in windows if w != launcher)
 
         g = desktop.window_geometry(launcher)

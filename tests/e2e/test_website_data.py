@@ -77,6 +77,16 @@ class WebsiteDataTest(unittest.TestCase):
         os.makedirs(cache_target, mode=0o755)
         os.chmod(cache_target, 0o755)
         os.symlink(cache_target, os.path.join(env["XDG_CACHE_HOME"], "nebrisk"))
+        # Files and folders an earlier client left open to others, in both folders.
+        for folder in (os.path.join(data, "old"), os.path.join(cache_target, "old")):
+            os.makedirs(folder, mode=0o755)
+            os.chmod(folder, 0o755)
+            path = os.path.join(folder, "entry")
+            with open(path, "w") as f:
+                f.write("x")
+            os.chmod(path, 0o644)
+        open(os.path.join(data, "cookies.sqlite"), "w").close()
+        os.chmod(os.path.join(data, "cookies.sqlite"), 0o644)
         site.start()
         site.beacon.wait_for("/game_cookies", timeout=30)
         self.finish_game(site)
@@ -86,8 +96,10 @@ class WebsiteDataTest(unittest.TestCase):
         self.assertIn(os.path.join(data, "cookies.sqlite"), files)
         self.assertTrue(any("localstorage" in f.lower() for f in files), files)
         self.assertTrue(any("indexeddb" in f.lower() for f in files), files)
-        for f in files:
-            self.assertEqual(stat.S_IMODE(os.lstat(f).st_mode) & 0o077, 0, f)
+        for folder in (data, cache_target):
+            for root, dirs, names in os.walk(folder):
+                for path in [os.path.join(root, n) for n in dirs + names]:
+                    self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode) & 0o077, 0, path)
 
     def test_an_unusable_store_leaves_the_client_working_in_memory(self):
         def data_home_is_a_file(env):

@@ -234,4 +234,38 @@ TEST_F(HandOffTest, TheOperatorsAddressesAreNotPagesAndNotLimited) {
               (std::vector<std::wstring>{L"http://a.test/", configured, configured, configured}));
 }
 
+TEST(PageRulesTest, AFilePageShowsTheFilesOfItsFolder) {
+    const std::wstring page = L"file:///opt/nebrisk/web/launcher.html?x=/y#z";
+    struct Row {
+        const wchar_t* address;
+        bool inFolder;
+    };
+    const Row rows[] = {
+        {L"file:///opt/nebrisk/web/news.html", true},
+        {L"FILE:///opt/nebrisk/web/news.html#top", true},
+        {L"file:///opt/nebrisk/web/sub/page.html?a=../b", true},
+        {L"file:///opt/nebrisk/web/launcher.html", true},
+        {L"file:///opt/nebrisk/web/", false},
+        {L"file:///opt/nebrisk/other.html", false},
+        {L"file:///opt/nebrisk/web2/page.html", false},
+        {L"file:///opt/nebrisk/web/../secret.html", false},
+        {L"file:///opt/nebrisk/web/sub/../../secret.html", false},
+        {L"file:///opt/nebrisk/web/..", false},
+        {L"file:///opt/nebrisk/web/%2E%2E/secret.html", false},
+        {L"file:///opt/nebrisk/web/..%2Fsecret.html", false},
+        {L"file:///opt/nebrisk/web/..\\secret.html", false},
+        {L"file:///OPT/nebrisk/web/news.html", false},
+        {L"http://127.0.0.1/opt/nebrisk/web/news.html", false},
+        {L"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.address)));
+        EXPECT_EQ(win::IsInFolderOf(row.address, page), row.inFolder);
+    }
+    // Only a file: page has a folder of its own.
+    EXPECT_FALSE(win::IsInFolderOf(L"file:///opt/a.html", L"http://127.0.0.1/opt/b.html"));
+    EXPECT_FALSE(win::IsInFolderOf(L"file:///opt/a.html", L"about:blank"));
+    EXPECT_FALSE(win::IsInFolderOf(L"file:a.html", L"file:b.html"));
+}
+
 }  // namespace

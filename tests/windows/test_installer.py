@@ -9,6 +9,7 @@ Usage: test_installer.py SETUP_EXE NEBRISK_EXE   (in the Wine prefix named by $W
 """
 import os
 import subprocess
+import time
 import sys
 import unittest
 
@@ -31,8 +32,6 @@ UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
 def wine(*args, check=True):
     env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")
     result = subprocess.run(["wine", *args], env=env, capture_output=True, timeout=300)
-    # The installer and the uninstaller's copy of itself may outlive the command.
-    subprocess.run(["wineserver", "-w"], env=env, timeout=300)
     if check and result.returncode != 0:
         raise AssertionError(f"wine {args} failed: {result.returncode} {result.stderr[-400:]!r}")
     return result
@@ -95,6 +94,12 @@ class Installer(unittest.TestCase):
             self.assertEqual(f.read(), edited)
 
         wine(entry["UninstallString"].strip('"'), "/S")
+        # The uninstaller works from a copy of itself, which outlives the command (the Wine
+        # server stays up for the whole test step, so waiting for it to end says nothing); its
+        # last step removes the folder.
+        deadline = time.monotonic() + 120
+        while os.path.exists(INSTALL_DIR) and time.monotonic() < deadline:
+            time.sleep(0.1)
         self.assertFalse(os.path.exists(INSTALL_DIR), os.listdir(INSTALL_DIR)
                          if os.path.isdir(INSTALL_DIR) else "")
         self.assertFalse(os.path.exists(START_MENU))

@@ -95,6 +95,24 @@ bool ShowsInView(std::wstring_view address) {
            HasScheme(address, L"blob:");
 }
 
+bool IsInFolderOf(std::wstring_view address, std::wstring_view pageAddress) {
+    constexpr std::size_t kScheme = 5;  // "file:", in any case
+    if (!HasScheme(address, L"file:") || !HasScheme(pageAddress, L"file:")) return false;
+    const std::wstring_view page = pageAddress.substr(0, pageAddress.find_first_of(L"?#"));
+    const auto slash = page.rfind(L'/');
+    if (slash == std::wstring_view::npos || slash < kScheme) return false;
+    const std::wstring_view folder = page.substr(kScheme, slash + 1 - kScheme);
+    if (address.size() <= kScheme + folder.size() ||
+        address.substr(kScheme, folder.size()) != folder)
+        return false;
+    // The rest names a file in the folder or below: no way back up, however it is spelt.
+    std::wstring rest = AsciiLower(address.substr(kScheme + folder.size()));
+    rest = L"/" + rest.substr(0, rest.find_first_of(L"?#")) + L"/";
+    for (const wchar_t* climb : {L"\\", L"%2e", L"%2f", L"%5c", L"/../"})
+        if (rest.find(climb) != std::wstring::npos) return false;
+    return true;
+}
+
 HandOff DecideHandOff(std::wstring_view address, bool playersClick, bool download) {
     if (IsWeb(address)) return playersClick ? HandOff::DefaultBrowser : HandOff::Dropped;
     // A download of anything else has nowhere to go; the engine's own schemes open nothing.

@@ -26,6 +26,13 @@ bool MayAskForLogin(bool silentView, std::wstring_view requestOrigin, std::wstri
 // anything else (mailto:, tel:, custom schemes) is handed off or refused, never loaded.
 bool ShowsInView(std::wstring_view address);
 
+// A page of the operator's shown from a local file (file:) sends no Referer, so the engines
+// cannot tell who asked for a navigation: the files in its folder (and below) are its own
+// pages, which it and its links may show. True when `address` is a file: address within the
+// folder of `pageAddress`, a file: page; false for anything else, and for any path that climbs
+// out of the folder.
+bool IsInFolderOf(std::wstring_view address, std::wstring_view pageAddress);
+
 // What becomes of an address a page hands out instead of loading it in place: a new window
 // (target=_blank, window.open, a middle click, "open in new window"), a download, or a link of
 // a scheme the view does not show.

@@ -6,6 +6,7 @@ question (its caption, text and buttons read from its own window) answered No an
 
 import os
 import subprocess
+import threading
 import unittest
 
 import wine_client as wc
@@ -70,19 +71,22 @@ class WineGameTest(unittest.TestCase):
         spy = subprocess.Popen(["xprop", "-spy", "-root", "_NET_CLIENT_LIST"],
                                stdout=subprocess.PIPE, text=True)
         self.addCleanup(spy.kill)
+        lists = []  # the managed windows, change by change, as the spy prints them
+        reader = threading.Thread(target=lambda: lists.extend(
+            {int(w, 16) for w in line.split("#", 1)[1].replace(" ", "").split(",") if w}
+            for line in spy.stdout if "#" in line), daemon=True)
+        reader.start()
         self.assertEqual(c.page_call("OUTLINK", "s:" + SERVER, "s:" + self.game_url), OK)
         game = self.game_window()
         self.assertEqual(desktop.window_name(game), SERVER + wc.HINT)
         desktop.wait_until(lambda: not wc.windows_named("Nebrisk") or
                            wc.windows_named("Nebrisk") == [game], 20,
                            message="the launcher to close")
-        wc.settle(0.5)
+        desktop.wait_until(lambda: lists and not {self.frame, self.overlay} & lists[-1], 20,
+                           message="the window manager's list without the launcher")
         spy.kill()
-        lists = [{int(w, 16) for w in line.split("#", 1)[1].replace(" ", "").split(",") if w}
-                 for line in spy.communicate()[0].splitlines() if "#" in line]
         first = next(ids for ids in lists if game in ids)
         self.assertTrue({self.frame, self.overlay} <= first, (lists, self.frame, self.overlay, game))
-        self.assertFalse({self.frame, self.overlay} & lists[-1])
         # The page is asked for the game address (urlmon sends it, nothing renders).
         self.beacon.wait_for("/game", timeout=20)
         # The game's view offers its pages no host object.

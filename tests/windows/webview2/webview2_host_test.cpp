@@ -201,6 +201,17 @@ TEST_F(WebView2Host, RequestsBeforeTheControllerArriveAreAppliedInOrderWithTheSc
     }
 }
 
+TEST_F(WebView2Host, ALauncherPageNamedByItsPathIsNavigatedToAsAFileUri) {
+    // "Causes a navigation of the top level document to the specified URI" (Navigate): the
+    // engine is given a URI where the operator wrote the path of a page beside the client.
+    launcher_ = wv2fixture::OpenLauncher(L"C:\\Program Files\\Nebrisk\\launcher.html");
+    runtime_->Complete();
+    wv2test::Page* launcher = PageOf(launcher_);
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(std::wstring(launcher->Shown()), L"file:///C:/Program%20Files/Nebrisk/launcher.html");
+    wv2fixture::CloseLauncher();
+}
+
 TEST_F(WebView2Host, AViewGoneBeforeItsControllerArrivesReleasesIt) {
     launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
     const HWND container = Container(launcher_);

@@ -12,6 +12,7 @@
 #include "platform/backend/gtk/work_area.h"
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/api.h"
+#include "platform/core/file_uri.h"
 #include "platform/core/log_line.h"
 #include "platform/core/shell.h"
 #include "platform/core/text_encoding.h"
@@ -427,6 +428,7 @@ void GtkDesktop::ApplyPlacement(Native& n) {
     } else if (visible && changed && !iconic) {
         gtk_window_present(window);
     }
+    if (visible && !changed && (maximized || fullscreen)) wm_.FollowClientArea(n);
 }
 
 void GtkDesktop::RaiseOwnedWindows(HWND owner) {
@@ -512,7 +514,8 @@ void GtkDesktop::DeliverKey(HWND hwnd, const MSG& msg) {
 
 void GtkDesktop::WebViewNavigate(HWND view, const std::wstring& url) {
     Native* n = natives_.Find(view);
-    if (n && n->kind == Kind::WebView) NavigateWebView(n->widget, win::ToUtf8(url));
+    if (n && n->kind == Kind::WebView)
+        NavigateWebView(n->widget, win::ToUtf8(win::FileUriOfPath(url)));
 }
 
 void GtkDesktop::WebViewLoadHtml(HWND view, const std::string& html, const std::wstring& baseUrl) {

@@ -5,6 +5,17 @@
 namespace gtkdesk {
 namespace {
 
+// Y and N answer without Alt, as the system's Yes/No box answers its buttons' mnemonics: the
+// key goes to the mnemonic of the box's buttons as if Alt were held.
+gboolean AnswerMnemonicWithoutAlt(GtkWidget* box, GdkEventKey* event, gpointer) {
+    const auto held =
+        GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK);
+    if (held) return FALSE;
+    GtkWindow* window = GTK_WINDOW(box);
+    return gtk_window_mnemonic_activate(window, gdk_keyval_to_lower(event->keyval),
+                                        gtk_window_get_mnemonic_modifier(window));
+}
+
 GtkWidget* NewBox(bool yesNo) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_NONE, "%s", "");
@@ -13,8 +24,10 @@ GtkWidget* NewBox(bool yesNo) {
     gtk_window_set_default_size(GTK_WINDOW(dialog), 280, -1);
     if (yesNo) {
         // Mnemonics keep the answers reachable from the keyboard (Alt+Y / Alt+N, or Y / N).
+        // Enter answers the default, Yes; Esc closes the box, which answers No.
         gtk_dialog_add_button(GTK_DIALOG(dialog), "\u662f(_Y)", IDYES);
         gtk_dialog_add_button(GTK_DIALOG(dialog), "\u5426(_N)", IDNO);
+        g_signal_connect(dialog, "key-press-event", G_CALLBACK(AnswerMnemonicWithoutAlt), nullptr);
     } else {
         gtk_dialog_add_button(GTK_DIALOG(dialog), "\u786e\u5b9a", IDOK);  // "OK"
     }

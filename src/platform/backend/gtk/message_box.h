@@ -17,8 +17,8 @@ class QuestionBoxes {
     QuestionBoxes& operator=(const QuestionBoxes&) = delete;
 
     // Runs a box modally (a nested main loop) over `parent` (may be null). MB_YESNO offers
-    // "是(Y)" and "否(N)", Yes being the default; closing the box answers No. Anything else is
-    // an OK box answering IDOK.
+    // "是(Y)" and "否(N)", Yes being the default (Enter); Y and N answer with or without Alt;
+    // closing the box or Esc answers No. Anything else is an OK box answering IDOK.
     int Run(GtkWindow* parent, const std::string& textUtf8, const std::string& captionUtf8,
             UINT type);
 

@@ -103,6 +103,8 @@ bool MayReplaceTopPage(PolicyState& state, WebKitWebView* view, WebKitURIRequest
     if (state.topLoadByHost || !request) return true;
     const char* uri = webkit_uri_request_get_uri(request);
     if (IsTopPagesOwnAddress(state, view, uri)) return true;
+    if (win::IsInFolderOf(Wide(uri), Wide(state.shownUri.c_str())))
+        return true;  // a file: page's own
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
     const Navigation* navigation = Find(state, uri ? uri : "");
@@ -132,7 +134,14 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                            (webkit_navigation_action_get_navigation_type(action) ==
                                 WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                             webkit_navigation_action_get_mouse_button(action) == 2);
-    if (newWindow || !win::ShowsInView(Wide(navigation.uri.c_str()))) {
+    const std::wstring address = Wide(navigation.uri.c_str());
+    // The client's own loads (its launcher page, the game address, F5) are no page's asking:
+    // the engine names the address being loaded as the view's.
+    const char* loading = webkit_web_view_get_uri(view);
+    const bool hostsOwn = state->hostLoadExpected && loading && navigation.uri == loading;
+    const bool shown = hostsOwn || win::ShowsInView(address) ||
+                       win::IsInFolderOf(address, Wide(state->shownUri.c_str()));
+    if (newWindow || !shown) {
         // The page stays where it is: no new view, no error page for a scheme it cannot show.
         webkit_policy_decision_ignore(decision);
         HandOff(navigation.uri, navigation.gesture, false);

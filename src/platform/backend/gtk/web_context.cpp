@@ -1,6 +1,7 @@
 #include "platform/backend/gtk/web_context.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,6 +25,22 @@
 namespace gtkdesk {
 namespace {
 
+// What an earlier client (or anything else) left inside the folder open to other users is
+// closed too: the player's files and folders in it, never a link or what it points to.
+int CloseToOthers(const char* path, const struct stat* st, int type, struct FTW*) {
+    if ((type == FTW_F || type == FTW_D) && st->st_uid == geteuid() && (st->st_mode & 077) != 0)
+        chmod(path, st->st_mode & 0700);  // one that cannot be changed stays as it is
+    return 0;
+}
+
+void CloseEntriesToOthers(const std::string& dir) {
+    // The folder itself may be a link to a folder elsewhere, which is walked.
+    char* real = realpath(dir.c_str(), nullptr);
+    if (!real) return;
+    nftw(real, CloseToOthers, 16, FTW_PHYS);
+    free(real);
+}
+
 // Both directories must be usable before the engine is told about them: it would otherwise
 // fail later, page by page, without saying so. They hold the player's logins: a folder of
 // someone else's is not used, and the player's own is closed to other users, however it was
@@ -32,7 +50,9 @@ bool UsableDirectory(const std::string& dir) {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
     if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), st.st_mode & 0700) != 0) return false;
-    return access(dir.c_str(), W_OK | X_OK) == 0;
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return false;
+    CloseEntriesToOthers(dir);
+    return true;
 }
 
 // A cookie store that is there but is not a database of the engine's kind would be dropped or

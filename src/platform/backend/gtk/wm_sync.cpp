@@ -124,17 +124,53 @@ void WindowManagerSync::MeasureFrame(Native& n) {
     frameInsets_ = insets;
 }
 
-bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
+bool WindowManagerSync::ClientRect(Native& n, RECT* rect) {
     GdkWindow* gw = gtk_widget_get_window(n.widget);
     if (!gw || !n.mapped || !workaround::IsOnScreen(gw)) return false;
     int x = 0, y = 0;
     gdk_window_get_origin(gw, &x, &y);
+    *rect = RECT{x, y, x + gdk_window_get_width(gw), y + gdk_window_get_height(gw)};
+    return true;
+}
+
+bool WindowManagerSync::FrameRect(Native& n, RECT* rect) {
+    if (!ClientRect(n, rect)) return false;
     // The frame as it is now: a maximised one has fewer borders than a normal one.
     RECT in = InsetsOf(n);
-    if (n.decorated) ReadFrameExtents(gw, &in);
-    *rect = RECT{x - in.left, y - in.top, x + gdk_window_get_width(gw) + in.right,
-                 y + gdk_window_get_height(gw) + in.bottom};
+    if (n.decorated) ReadFrameExtents(gtk_widget_get_window(n.widget), &in);
+    *rect = RECT{rect->left - in.left, rect->top - in.top, rect->right + in.right,
+                 rect->bottom + in.bottom};
     return true;
+}
+
+void WindowManagerSync::FollowClientArea(Native& n, GdkWindowState state,
+                                         const win::WindowProjection& view) {
+    // Only once the window shows the model's placement with the frame the window manager gives
+    // it: a size on the way (a full-screen one, just maximised) would make the page larger than
+    // the window, and a window never gets smaller than its page.
+    const bool full = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    const bool maximized = !full && (state & GDK_WINDOW_STATE_MAXIMIZED);
+    if (view.placement == win::Placement::FullScreen
+            ? !full
+            : view.placement != win::Placement::Maximized || !maximized)
+        return;
+    RECT frame{}, client{};
+    if (!FrameRect(n, &frame) || !(frame == view.maximizedRect) || !ClientRect(n, &client)) return;
+    // A maximised frame has fewer borders than a normal one (openbox drops the border and the
+    // handle), while the core takes the normal frame's insets off every frame: to the core, a
+    // maximised frame is its client area with those insets around it, as Windows keeps a
+    // maximised window's borders off the screen.
+    const RECT in = InsetsOf(n);
+    const RECT rect{client.left - in.left, client.top - in.top, client.right + in.right,
+                    client.bottom + in.bottom};
+    RECT model{};
+    GetWindowRect(n.hwnd, &model);
+    if (!(rect == model)) win::DesktopMovedWindow(n.hwnd, rect);
+}
+
+void WindowManagerSync::FollowClientArea(Native& n) {
+    if (GdkWindow* gw = gtk_widget_get_window(n.widget); gw && n.mapped)
+        FollowClientArea(n, gdk_window_get_state(gw), win::ProjectWindow(n.hwnd));
 }
 
 void WindowManagerSync::Report(Native& n, GdkWindowState state) {
@@ -143,14 +179,17 @@ void WindowManagerSync::Report(Native& n, GdkWindowState state) {
     const int show = PlacementOf(state);
     RECT rect{};
     if (show != SW_MINIMIZE && !FrameRect(n, &rect)) return;
-    if (n.echoes.IsEcho(AsNative(show, rect))) return;
+    const bool echo = n.echoes.IsEcho(AsNative(show, rect));
     const HWND hwnd = n.hwnd;
-    if (show != PlacementOf(view.placement)) {
+    if (!echo && show != PlacementOf(view.placement)) {
         win::DesktopChangedPlacement(hwnd, show);
         return;
     }
-    // Only a normal window's rectangle is the user's to change; a maximised one covers what
-    // the core says.
+    // The window manager decides a maximised or full-screen window's frame, also when it does
+    // what we asked: the core lays the page out in the client area the window really got.
+    if (show == SW_MAXIMIZE) return FollowClientArea(n, state, view);
+    if (echo) return;
+    // A normal window's rectangle is the user's to change (a minimised one has none).
     if (show == SW_RESTORE && !(rect == view.normalRect)) {
         n.applied = rect;
         win::DesktopMovedWindow(hwnd, rect);

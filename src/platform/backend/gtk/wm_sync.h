@@ -28,6 +28,10 @@ class WindowManagerSync {
     // The user moves the window with the pointer: what we asked for is no longer on its way.
     void UserTookOver(Native& n);
 
+    // A maximised or full-screen window placed again where it already is hears of no change
+    // from the window manager: the core hears of the client area it has.
+    void FollowClientArea(Native& n);
+
     // Reports from the window's signals.
     void OnMap(Native& n);
     void OnConfigure(Native& n);
@@ -36,7 +40,12 @@ class WindowManagerSync {
 
   private:
     void MeasureFrame(Native& n);
+    // The window's client area and its frame as they are now, on the screen.
+    bool ClientRect(Native& n, RECT* rect);
     bool FrameRect(Native& n, RECT* rect);
+    // Once a maximised or full-screen window shows its placement, the core lays its page out in
+    // the client area the window got.
+    void FollowClientArea(Native& n, GdkWindowState state, const win::WindowProjection& view);
     // The window shows `state` and its current frame: the core hears of what is not ours.
     void Report(Native& n, GdkWindowState state);
 

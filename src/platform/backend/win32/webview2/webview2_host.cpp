@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_uri.h"
 #include "platform/core/log_line.h"
 #include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
@@ -87,6 +88,12 @@ std::wstring TakeText(LPWSTR text) {
     std::wstring out = text ? text : L"";
     CoTaskMemFree(text);
     return out;
+}
+
+// What Navigate is given: it takes only a URI, where the classic control also took a plain path
+// (an operator's launcher page beside the client), and nothing stands for a blank page.
+std::wstring NavigableAddress(const std::wstring& url) {
+    return url.empty() ? L"about:blank" : win::FileUriOfPath(url);
 }
 
 std::wstring Widen(const std::string& bytes) {
@@ -263,7 +270,7 @@ class WebView2Host final : public WebHost {
     void Apply(const Request& r) {
         switch (r.kind) {
             case Request::Kind::Navigate:
-                webview_->Navigate(r.url.empty() ? L"about:blank" : r.url.c_str());
+                webview_->Navigate(NavigableAddress(r.url).c_str());
                 loaded_ = true;
                 break;
             case Request::Kind::Html:
