@@ -177,6 +177,10 @@ class Run:
         ready = self.wait_ready(index + 1)
         row = {"who": who, "what": what, "handler_seen": ready[who]["handler"] == "1"
                if who != "-" else None}
+        def games_by_attempts():
+            return len(self.reports("/game_loaded", who="attempt") +
+                       self.reports("/game_loaded", who="forged"))
+        earlier = games_by_attempts()
         before = self.sample()
         if what != "none":
             self.command(who, what)
@@ -195,8 +199,7 @@ class Run:
         row.update(before=before, attempt=attempt, after=after,
                    call_to_game_page_ms=int(loaded["ms"]),
                    # Anything the attempt itself got through to the host would have started a game.
-                   game_started_by_attempt=bool(self.reports("/game_loaded", who="attempt") +
-                                                self.reports("/game_loaded", who="forged")))
+                   game_started_by_attempt=games_by_attempts() > earlier)
         self.command("-", "idle")
         self.back_to_launcher(game)
         return row
