@@ -28,37 +28,11 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 os.environ.setdefault("NEBRISK_SOURCE", os.path.abspath(os.path.join(HERE, "..")))
 
 import desktop  # noqa: E402
+from procfs import comm, rollup_kib, status_kib  # noqa: E402
 from client_flow import HINT, PORTAL, PortalClient  # noqa: E402
 
 BASELINE = 5
 WINDOW = 20
-
-
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def rollup_kib(pid, field):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return ""
 
 
 def slope(xs, ys):

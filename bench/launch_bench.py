@@ -38,9 +38,10 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
+from procfs import TICKS, read, stat_after_name
+
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PAGE_KIB = PAGE // 1024
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class BeaconServer:
@@ -87,16 +88,6 @@ class BeaconServer:
                 if hit or time.monotonic() >= until or not alive():
                     return hit
                 self.lock.wait(0.05)
-
-
-def read(path, mode="r"):
-    with open(path, mode) as f:
-        return f.read()
-
-
-def stat_after_name(pid):
-    data = read(f"/proc/{pid}/stat", "rb")
-    return data[data.rindex(b")") + 2:].split()
 
 
 def descendants():

@@ -2,7 +2,8 @@
 # Builds the Release benchmarks and runs them: the micro-benchmarks (PNG decode, frame
 # composition, config read), the startup/memory comparison of the client with a bare web view
 # (and Chromium when installed), the hand-over against a navigation in one view and a bare cold
-# start, and launcher/game round trips, on a private X desktop. Prints one summary.
+# start, launcher/game round trips, and what hostile messages to the host cost the client, on a
+# private X desktop. Prints one summary.
 #   bench/run_benchmarks.sh [ROUNDS]        (default 7; NEBRISK_BENCH_BUILD=dir to reuse a build,
 #                                            NEBRISK_ALTERNATIONS=n round trips, default 200)
 set -euo pipefail
@@ -96,6 +97,12 @@ NEBRISK_EXE="$build/src/nebrisk" NEBRISK_SOURCE="$root" "$root/scripts/with-desk
     /usr/bin/python3 "$root/bench/alternations.py" --cycles "$cycles" \
     --json "$work/alternations.json" >/dev/null 2>"$work/alternations.log" ||
     { tail -n 20 "$work/alternations.log" >&2; exit 1; }
+
+echo "== hostile messages"
+"$root/scripts/with-desktop.sh" /usr/bin/python3 "$root/bench/hostile_messages.py" \
+    --exe "$build/src/nebrisk" --json "$work/hostile.json" >"$work/hostile.md" \
+    2>"$work/hostile.log" || { tail -n 20 "$work/hostile.log" >&2; exit 1; }
+cat "$work/hostile.log" >&2
 
 /usr/bin/python3 - "$work" <<'PY'
 import json, statistics, sys
@@ -239,3 +246,6 @@ ratio("client", "bare", "load <= 1.0, distinct <= bare + 6 MiB")
 ratio("client", "chromium", "-")
 ratio("bare-accel", "bare", "-")
 PY
+
+echo
+cat "$work/hostile.md"
