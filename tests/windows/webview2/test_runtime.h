@@ -36,13 +36,12 @@ class Page {
     virtual void Confirm(bool* engineShowedBox, bool* answer) = 0;
     // window.open or a target=_blank link: true when the engine opened a window of its own.
     virtual bool RequestNewWindow(const wchar_t* address, bool playersClick) = 0;
-    // A document of the view sends the top page to `address` (a link, a script, the history),
-    // the request's Referer naming the asking document (empty: none sent); `playersGesture`:
+    // A document of the view sends the top page to `address` (a link, a script, the history):
+    // `from` is the asking document's address (empty: the top page itself); `playersGesture`:
     // the player's gesture in that document started it. `redirectedTo` (or null): the server
-    // redirects the navigation there, the Referer dropped on the way. True when the top page
-    // was replaced.
+    // redirects the navigation there. True when the top page was replaced.
     enum class Navigation { NewDocument, Reload, BackOrForward };
-    virtual bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+    virtual bool NavigateTop(const wchar_t* address, const wchar_t* from, bool playersGesture,
                              Navigation kind, const wchar_t* redirectedTo) = 0;
     // A download, started by a click on a link to it or by the page itself: true when the file
     // would be written.

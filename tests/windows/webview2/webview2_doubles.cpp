@@ -36,6 +36,13 @@ LPWSTR Copy(const std::wstring& s) {
     return out;
 }
 
+// "scheme://host[:port]" of an address, as the tests write them (lower case, no default port).
+std::wstring OriginOf(const std::wstring& address) {
+    const auto scheme = address.find(L"://");
+    if (scheme == std::wstring::npos) return {};
+    return address.substr(0, address.find(L'/', scheme + 3));
+}
+
 // Completions the engine owes, run by Runtime::Complete in order.
 std::deque<std::function<void()>> g_owed;
 
@@ -187,39 +194,34 @@ class FakeNewWindowArgs final : public ICoreWebView2NewWindowRequestedEventArgsS
     bool click_;
 };
 
-// A navigation's request headers: the Referer only, when the asking document sent one.
+// A navigation's request headers, as NavigationStarting hands them over. "The HTTP request
+// headers for the navigation." (RequestHeaders) names nothing in particular, and the engine's
+// public tracker reports that the Referer is never among them, even where the request sent
+// carries one (MicrosoftEdge/WebView2Feedback#4766): none here, whoever asked.
 class FakeRequestHeaders final : public ICoreWebView2HttpRequestHeadersStub {
   public:
-    explicit FakeRequestHeaders(std::wstring referer) : referer_(std::move(referer)) {}
-    // "Checks whether the headers contain an entry that matches the header name." (Contains);
-    // HTTP header names match in any letter case.
-    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* out) override {
-        *out = IsReferer(name) && !referer_.empty();
+    // "Checks whether the headers contain an entry that matches the header name." (Contains)
+    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR, BOOL* out) override {
+        *out = FALSE;
         return S_OK;
     }
     // "Gets the header value matching the name." (GetHeader); for a name it lacks the SDK says
     // nothing: a failure here.
-    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* out) override {
+    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR, LPWSTR* out) override {
         *out = nullptr;
-        if (!IsReferer(name) || referer_.empty()) return E_INVALIDARG;
-        *out = Copy(referer_);
-        return S_OK;
+        return E_INVALIDARG;
     }
-
-  private:
-    static bool IsReferer(LPCWSTR name) { return name && _wcsicmp(name, L"Referer") == 0; }
-    std::wstring referer_;
 };
 
 class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgs3Stub {
   public:
-    FakeNavigationArgs(std::wstring uri, bool userInitiated, std::wstring referer,
-                       COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected)
+    FakeNavigationArgs(std::wstring uri, bool userInitiated, COREWEBVIEW2_NAVIGATION_KIND kind,
+                       bool redirected)
         : uri_(std::move(uri)),
           userInitiated_(userInitiated),
           redirected_(redirected),
           kind_(kind),
-          headers_(new FakeRequestHeaders(std::move(referer))) {}
+          headers_(new FakeRequestHeaders) {}
     ~FakeNavigationArgs() override { Let(headers_); }
     BOOL cancel = FALSE;
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
@@ -547,10 +549,8 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // A clicked link to a file is a navigation the player started (NavigationStarting with
     // IsUserInitiated) that turns into a download. "If canceled, the download save dialog is
     // not displayed" (DownloadStarting's Cancel): a download not cancelled is written.
-    // The page shown asked for it: its address is the Referer.
     bool StartDownload(const wchar_t* address, bool playersClick) override {
-        if (!Start(address, lastLoaded_, playersClick, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT,
-                   false))
+        if (!Start(address, playersClick, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT, false))
             return false;
         auto* args = new FakeDownloadArgs(address);
         downloads_.Fire(static_cast<ICoreWebView2*>(this), args);
@@ -558,15 +558,21 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         args->Release();
         return written;
     }
-    bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+    // Chromium itself refuses a top navigation that a frame of another origin asks for without
+    // the player's activation, before any event is raised ("cross-origin iframes cannot
+    // navigate the top frame to a different origin ... without user activation", its
+    // framebusting intervention, chromium content/browser/framebusting_browsertest.cc).
+    bool NavigateTop(const wchar_t* address, const wchar_t* from, bool playersGesture,
                      Navigation kind, const wchar_t* redirectedTo) override {
+        if (kind == Navigation::NewDocument && !playersGesture && from && *from &&
+            OriginOf(from) != OriginOf(lastLoaded_))
+            return false;
         const COREWEBVIEW2_NAVIGATION_KIND engineKind =
             kind == Navigation::Reload          ? COREWEBVIEW2_NAVIGATION_KIND_RELOAD
             : kind == Navigation::BackOrForward ? COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
                                                 : COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
-        if (!Start(address, referer, playersGesture, engineKind, false)) return false;
-        if (redirectedTo && !Start(redirectedTo, L"", playersGesture, engineKind, true))
-            return false;
+        if (!Start(address, playersGesture, engineKind, false)) return false;
+        if (redirectedTo && !Start(redirectedTo, playersGesture, engineKind, true)) return false;
         Commit(redirectedTo ? redirectedTo : address);
         return true;
     }
@@ -622,9 +628,9 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     }
 
     // NavigationStarting for the top frame; false when a handler cancelled it.
-    bool Start(const std::wstring& uri, const std::wstring& referer, bool userInitiated,
-               COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected) {
-        auto* start = new FakeNavigationArgs(uri, userInitiated, referer, kind, redirected);
+    bool Start(const std::wstring& uri, bool userInitiated, COREWEBVIEW2_NAVIGATION_KIND kind,
+               bool redirected) {
+        auto* start = new FakeNavigationArgs(uri, userInitiated, kind, redirected);
         starts_.Fire(static_cast<ICoreWebView2*>(this), start);
         const bool cancelled = start->cancel != FALSE;
         start->Release();
@@ -633,7 +639,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // The host's own loads and the engine's reloads: "Navigations initiated via WebView2 APIs
     // are considered as user initiated", and so is "the end user using F5".
     void Load(const std::wstring& what, COREWEBVIEW2_NAVIGATION_KIND kind) {
-        if (Start(what, {}, true, kind, false)) Commit(what);
+        if (Start(what, true, kind, false)) Commit(what);
     }
     void Commit(const std::wstring& what) {
         shown_ = what;

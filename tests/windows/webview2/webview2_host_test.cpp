@@ -263,27 +263,29 @@ TEST_F(WebView2Host, PageMessagesFromTheTopPageOrAFrameAtAnyDepthNeedTheSecret) 
     }
 }
 
-TEST_F(WebView2Host, AFrameSendsTheTopPageElsewhereOnlyFromItsOriginOrByAClickInIt) {
+// No Referer reaches NavigationStarting and nothing there names the asking frame: the host
+// refuses nothing for want of it. A frame of another origin is held back by the engine itself.
+TEST_F(WebView2Host, TheTopPageMovesOnByItselfAndAFrameOfAnotherSiteOnlyByAClick) {
     LogFile log;
     OpenBoth();
     using Kind = wv2test::Page::Navigation;
     // "@" stands for the origin of the page shown when the case starts.
     const struct Case {
         const char* what;
-        const wchar_t* referer;  // the asking document, as the request names it
+        const wchar_t* from;  // the asking document; empty: the top page itself
         bool click;
         Kind kind;
         const wchar_t* to;
         const wchar_t* redirectedTo;
         bool replaced;
     } cases[] = {
+        {"the top page's own script (after a login, a meta refresh, form.submit())", L"", false,
+         Kind::NewDocument, L"http://portal.test/lobby", nullptr, true},
         {"a frame of another site", L"http://ads.test/frame.html", false, Kind::NewDocument,
-         L"http://ads.test/takeover", nullptr, false},
-        {"a document that sends no Referer", L"", false, Kind::NewDocument,
          L"http://ads.test/takeover", nullptr, false},
         {"a frame of the top page's origin", L"@/inner.html", false, Kind::NewDocument, L"@/next",
          nullptr, true},
-        {"the top page's link, redirected elsewhere", L"@/next", false, Kind::NewDocument, L"@/go",
+        {"the top page's link, redirected elsewhere", L"", false, Kind::NewDocument, L"@/go",
          L"http://portal.test/", true},
         {"a reload", L"", false, Kind::Reload, L"@/", nullptr, true},
         {"back or forward", L"", false, Kind::BackOrForward, L"http://earlier.test/", nullptr,
@@ -305,12 +307,11 @@ TEST_F(WebView2Host, AFrameSendsTheTopPageElsewhereOnlyFromItsOriginOrByAClickIn
             const std::wstring to = expand(c.to);
             const std::wstring shown = c.redirectedTo ? c.redirectedTo : to;
             const int lines = log.Lines();
-            EXPECT_EQ(page->NavigateTop(to.c_str(), expand(c.referer).c_str(), c.click, c.kind,
+            EXPECT_EQ(page->NavigateTop(to.c_str(), expand(c.from).c_str(), c.click, c.kind,
                                         c.redirectedTo),
                       c.replaced);
-            // A refused navigation leaves the page as it was, and says so once.
             EXPECT_EQ(std::wstring(page->Shown()), c.replaced ? shown : before);
-            EXPECT_EQ(log.Lines(), lines + (c.replaced ? 0 : 1));
+            EXPECT_EQ(log.Lines(), lines) << "the engine's own refusal is its own to report";
         }
     }
 }

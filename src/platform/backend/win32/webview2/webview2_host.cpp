@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/core/log_line.h"
-#include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
 namespace w32 {
@@ -591,9 +590,16 @@ class WebView2Host final : public WebHost {
     }
 
     // The view's own event is the top page's navigations only (a frame's are its frame's).
+    // Nothing here names the document that asked: the documentation gives only "the HTTP
+    // request headers for the navigation", and the Referer is never among them
+    // (MicrosoftEdge/WebView2Feedback#4766). So no navigation is refused here: a refusal would
+    // catch the top page's own script (a redirect after an asynchronous login, a meta refresh,
+    // form.submit()). A frame of another origin is held back by Chromium itself, which refuses
+    // such a frame's top navigation without the player's activation (its framebusting
+    // intervention, content/browser/framebusting_browsertest.cc).
     HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
         BOOL clicked = FALSE;
-        if (FAILED(args->get_IsUserInitiated(&clicked))) clicked = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) return S_OK;
         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         Ref<ICoreWebView2NavigationStartingEventArgs3> args3 =
             Ref<ICoreWebView2NavigationStartingEventArgs>::Share(args)
@@ -603,43 +609,11 @@ class WebView2Host final : public WebHost {
             kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         LPWSTR uri = nullptr;
         args->get_Uri(&uri);
-        const std::wstring address = TakeText(uri);
-        if (!MayReplaceTopPage(args, clicked != FALSE, kind)) {
-            args->put_Cancel(TRUE);  // the page shown stays as it is
-            win::LogLine("a frame of another origin may not send the page to " +
-                         win::ToUtf8(address.substr(0, 200)));
-            return S_OK;
-        }
-        if (!clicked) return S_OK;
-        clicked_ = address;
+        clicked_ = TakeText(uri);
         // The player's own navigation (or the client's): a crash after it is worth one reload
         // again. The reload after a crash is the client's too, but no new navigation.
         if (kind != COREWEBVIEW2_NAVIGATION_KIND_RELOAD) reloadedAfterCrash_ = false;
         return S_OK;
-    }
-
-    // The core's rule for replacing the top page, with what the engine tells of the asking
-    // document: its address only by the request's Referer. The client's own loads are "user
-    // initiated" to the engine; reloads and history moves keep to what the view had; a redirect
-    // goes on with a navigation that was allowed to start (its Referer may be dropped on the way).
-    bool MayReplaceTopPage(ICoreWebView2NavigationStartingEventArgs* args, bool clicked,
-                           COREWEBVIEW2_NAVIGATION_KIND kind) {
-        BOOL redirected = FALSE;
-        if (kind != COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT ||
-            (SUCCEEDED(args->get_IsRedirected(&redirected)) && redirected))
-            return true;
-        std::wstring referer;
-        Ref<ICoreWebView2HttpRequestHeaders> headers;
-        BOOL hasReferer = FALSE;
-        if (SUCCEEDED(args->get_RequestHeaders(headers.put())) && headers &&
-            SUCCEEDED(headers->Contains(L"Referer", &hasReferer)) && hasReferer) {
-            LPWSTR value = nullptr;
-            if (SUCCEEDED(headers->GetHeader(L"Referer", &value))) referer = TakeText(value);
-        }
-        LPWSTR top = nullptr;
-        if (webview_) webview_->get_Source(&top);
-        return win::MayNavigateTopFrame(win::OriginOf(referer), win::OriginOf(TakeText(top)),
-                                        clicked);
     }
 
     HRESULT OnDownload(ICoreWebView2DownloadStartingEventArgs* args) {
