@@ -645,6 +645,9 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         shown_ = what;
         lastLoaded_ = what;
         ++loads_;
+        // "setting changes made after `NavigationStarting` event do not apply until the next
+        // top-level navigation" (ICoreWebView2Settings): a document keeps what was in force
+        // when its navigation started.
         scriptsAtLoad_.clear();
         for (auto& [id, text] : scripts_) scriptsAtLoad_ += text + L"\n";
         dialogsAtLoad_ = settings_->dialogs != FALSE;

@@ -61,11 +61,11 @@ void StopAll() {
 Handle OpenLauncher(const std::wstring& page) {
     g_state.launcher = std::make_unique<LauncherDialog>();
     if (!g_state.launcher->Create(150, nullptr)) return 0;
-    // As the launcher does: silent, the host object, then its page.
-    WebView_SetSilent(g_state.launcher->m_hwndBrowser, TRUE);
+    // In the launcher's own order: the host object, its page, then silence.
     g_state.launcher->SetExternalDispatch(g_state.launcher->GetIDispatch(TRUE));
-    g_state.launcher->ShowWindow(SW_SHOW);
     g_state.launcher->Navigate(page.c_str(), 0, nullptr, nullptr, nullptr, 0);
+    WebView_SetSilent(g_state.launcher->m_hwndBrowser, TRUE);
+    g_state.launcher->ShowWindow(SW_SHOW);
     return reinterpret_cast<Handle>(g_state.launcher->m_hwndBrowser);
 }
 

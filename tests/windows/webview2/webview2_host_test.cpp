@@ -166,7 +166,7 @@ TEST_F(WebView2Host, WithoutRuntimeOrWhenTheOperatorSaysClassicTheViewIsTheClass
     }
 }
 
-TEST_F(WebView2Host, RequestsBeforeTheControllerArriveAreAppliedInOrderWithTheScriptFirst) {
+TEST_F(WebView2Host, SettingsAndScriptsAskedForBeforeTheControllerArriveAreInForceForTheFirstPage) {
     WriteEngineSetting("Auto");
     launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
     game_ = wv2fixture::OpenGame(kGamePage);
@@ -182,7 +182,8 @@ TEST_F(WebView2Host, RequestsBeforeTheControllerArriveAreAppliedInOrderWithTheSc
     EXPECT_EQ(std::wstring(launcher->Shown()), kLauncherPage);
     EXPECT_EQ(launcher->Loads(), 1);
     // The host script was in place for the first load (its registration completes later than
-    // the navigation was asked for), silence too; the game view gets no host object.
+    // the navigation was asked for), and so was the silence asked for after the page; the game
+    // view gets no host object.
     EXPECT_NE(std::wstring(launcher->ScriptsAtLoad()).find(L"chrome.webview"), std::wstring::npos);
     EXPECT_FALSE(Secret().empty());
     EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
@@ -400,8 +401,13 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     EXPECT_FALSE(page->StartDownload(L"http://files.test/clicked.zip", true));
     EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/thread", true));
     // What the player clicked opens in the default browser; nothing the page did by itself.
+    // Each address goes to its own browser process: wait for both, in any order.
     std::wstring opened;
-    for (int i = 0; i < 100 && opened.find(L"forum.test") == std::wstring::npos; ++i) {
+    const auto both = [&] {
+        return opened.find(L"forum.test") != std::wstring::npos &&
+               opened.find(L"clicked.zip") != std::wstring::npos;
+    };
+    for (int i = 0; i < 100 && !both(); ++i) {
         Sleep(100);
         opened = ReadOpened();
     }

@@ -7,6 +7,7 @@
 // After <windows.h>:
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -248,9 +249,15 @@ class WebView2Host final : public WebHost {
         }
     }
 
-    // Applies the queued requests in order. Registering the host script is asynchronous and the
-    // script must be in place before the next navigation: the queue waits for its completion.
+    // Applies the queued requests. Settings changed after a navigation started apply only from
+    // the next one, and a document script only once its registration has completed (both as
+    // ICoreWebView2Settings and AddScriptToExecuteOnDocumentCreated say): so the settings and
+    // scripts waiting go first, in their order, and a page waits for the scripts' completion.
+    // The launcher asks for its page before its silence, while its view is still being made.
     void Drain() {
+        std::stable_partition(waiting_.begin(), waiting_.end(), [](const Request& r) {
+            return r.kind != Request::Kind::Navigate && r.kind != Request::Kind::Html;
+        });
         while (webview_ && scriptsPending_ == 0 && !waiting_.empty()) {
             Request r = std::move(waiting_.front());
             waiting_.erase(waiting_.begin());
