@@ -697,6 +697,10 @@ class FakeController final : public ICoreWebView2ControllerStub {
         *out = view_;
         return S_OK;
     }
+    // "If `IsVisible` is set to `FALSE`, the WebView2 is transparent and is not rendered";
+    // "WebView2 as a child window does not get window messages when the top window is minimized
+    // or restored" (IsVisible): the page is hidden (document.visibilityState, throttled timers)
+    // only when the host says so, never by itself.
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override {
         view_->visible = v != FALSE;
         return S_OK;

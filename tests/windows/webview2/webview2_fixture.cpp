@@ -100,4 +100,8 @@ bool GameShown() {
     return g_state.game && IsWindowVisible(g_state.game->m_hWnd) && !IsIconic(g_state.game->m_hWnd);
 }
 
+void ShowGame(int showCommand) {
+    if (g_state.game) g_state.game->ShowWindow(showCommand);
+}
+
 }  // namespace wv2fixture

@@ -27,5 +27,7 @@ std::vector<std::pair<std::wstring, std::wstring>> TakeCalls();
 // The game window as the player sees it.
 bool GameFullScreen();
 bool GameShown();  // visible and not minimised
+// ShowWindow on the game window, as the game's own code calls it (SW_MINIMIZE, SW_RESTORE...).
+void ShowGame(int showCommand);
 
 }  // namespace wv2fixture

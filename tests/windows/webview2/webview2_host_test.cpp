@@ -342,6 +342,27 @@ TEST_F(WebView2Host, KeysAreDecidedByTheCoreWhileTheEngineWaits) {
     EXPECT_FALSE(wv2fixture::GameShown());
 }
 
+// The engine hears of neither a minimised top window nor a hidden one: the page would go on
+// rendering at full rate, and document.visibilityState would never say hidden.
+TEST_F(WebView2Host, TheViewIsHiddenWhileItsWindowIsMinimisedOrInTheTray) {
+    OpenBoth();
+    wv2test::Page* game = PageOf(game_);
+    ASSERT_TRUE(game->Visible());
+    wv2fixture::ShowGame(SW_MINIMIZE);
+    EXPECT_FALSE(game->Visible());
+    wv2fixture::ShowGame(SW_RESTORE);
+    EXPECT_TRUE(game->Visible());
+    // F12: to the tray (or minimised where there is none), and back.
+    EXPECT_TRUE(game->PressKey(VK_F12));
+    ASSERT_FALSE(wv2fixture::GameShown());
+    EXPECT_FALSE(game->Visible());
+    wv2fixture::ShowGame(SW_SHOW);
+    wv2fixture::ShowGame(SW_RESTORE);
+    ASSERT_TRUE(wv2fixture::GameShown());
+    EXPECT_TRUE(game->Visible());
+    EXPECT_TRUE(PageOf(launcher_)->Visible()) << "another window's view is left as it is";
+}
+
 TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher) {
     OpenBoth();
     wv2test::Page* game = PageOf(game_);

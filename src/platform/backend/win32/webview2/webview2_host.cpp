@@ -187,23 +187,44 @@ class WebView2Host final : public WebHost {
                                           UINT_PTR, DWORD_PTR data) {
         const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
         auto* self = reinterpret_cast<WebView2Host*>(data);
-        if (message == WM_SHOWWINDOW ||
-            (message == WM_WINDOWPOSCHANGED &&
-             (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
-            self->FollowVisibility(message == WM_SHOWWINDOW ? wParam != 0 : IsOwnVisible(hwnd));
+        if (message == WM_SHOWWINDOW)
+            self->FollowVisibility(wParam != 0 && self->TopShown());
+        else if (ShownOrHidden(message, lParam))
+            self->FollowVisibility(IsOwnVisible(hwnd) && self->TopShown());
         return result;
     }
 
-    // The window left its full screen (a key, the tray, the dialog itself): it has its caption
-    // back. The page's full-screen element leaves too, as it does on Linux.
+    static bool ShownOrHidden(UINT message, LPARAM lParam) {
+        return message == WM_WINDOWPOSCHANGED &&
+               (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+    }
+
+    // Whether the windows around the view are on screen: the view's own window is a child, and
+    // "WebView2 as a child window does not get window messages when the top window is minimized
+    // or restored" (IsVisible); hidden to the tray it hears nothing either.
+    bool TopShown() const {
+        const HWND parent = GetParent(container_);
+        return (!parent || IsWindowVisible(parent)) && !(root_ && IsIconic(root_));
+    }
+
+    // What the top-level window does that its child view hears nothing of. It left its full
+    // screen (a key, the tray, the dialog itself) when it has its caption back: the page's
+    // full-screen element leaves too, as it does on Linux.
     static LRESULT CALLBACK RootProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR data) {
         const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        auto* self = reinterpret_cast<WebView2Host*>(data);
         if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_STYLE) {
             const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
             if (!(change->styleOld & WS_CAPTION) && (change->styleNew & WS_CAPTION))
-                reinterpret_cast<WebView2Host*>(data)->LeavePageFullScreen();
+                self->LeavePageFullScreen();
         }
+        // Minimised, restored, hidden to the tray or shown again: the page is hidden (it stops
+        // rendering, document.visibilityState says so) while the player cannot see it.
+        if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
+            self->FollowVisibility(false);
+        else if ((message == WM_SIZE && wParam != SIZE_MINIMIZED) || ShownOrHidden(message, lParam))
+            self->FollowVisibility(IsOwnVisible(self->container_) && self->TopShown());
         return result;
     }
 
@@ -404,7 +425,7 @@ class WebView2Host final : public WebHost {
         RECT r{};
         GetClientRect(container_, &r);
         controller->put_Bounds(r);
-        FollowVisibility(IsOwnVisible(container_));
+        FollowVisibility(IsOwnVisible(container_) && TopShown());
         Ref<ICoreWebView2Settings> settings;
         if (SUCCEEDED(webview_->get_Settings(settings.put())) && settings) {
             // As on Linux: no developer tools, no status bar; the context menu, zoom and the
