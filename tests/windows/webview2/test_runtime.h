@@ -22,6 +22,9 @@ class Page {
     virtual bool StatusBarEnabled() = 0;
     virtual bool Visible() = 0;
     virtual bool Closed() = 0;  // its controller was closed: the view is gone
+    // Where the engine opens a drop-down (<select>, a date picker): the view's top-left corner
+    // on the screen as the engine knows it.
+    virtual POINT DropDownAt() = 0;
 
     // A document posts a message with chrome.webview.postMessage: the top page (depth 0), a
     // frame in it (1), a frame in that frame (2), and so on.

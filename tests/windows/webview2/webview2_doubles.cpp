@@ -603,6 +603,14 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         args->Release();
     }
 
+    // Where a <select> drop-down or a date picker opens: below the view's top-left corner as the
+    // engine last learnt it.
+    POINT DropDownAt() override { return knownCorner_; }
+    void LearnPosition(HWND parent) {
+        knownCorner_ = POINT{0, 0};
+        ClientToScreen(parent, &knownCorner_);
+    }
+
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
     ICoreWebView2Controller* controller = nullptr;  // not held: the controller holds the view
     bool visible = false;
@@ -661,6 +669,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     }
 
     FakeSettings* settings_;
+    POINT knownCorner_{};
     std::map<std::wstring, std::wstring> scripts_;
     int nextScript_ = 0;
     std::wstring shown_, lastLoaded_, scriptsAtLoad_;
@@ -686,6 +695,7 @@ class FakeController final : public ICoreWebView2ControllerStub {
   public:
     FakeController(HWND parent, FakeView* view) : parent_(parent), view_(view) {
         view_->controller = this;
+        view_->LearnPosition(parent);
     }
     ~FakeController() override { Let(view_); }
     HWND Parent() const { return parent_; }
@@ -709,7 +719,18 @@ class FakeController final : public ICoreWebView2ControllerStub {
         *v = view_->visible;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
+    // "This is a notification separate from `Bounds` that tells WebView that the main WebView
+    // parent (or any ancestor) `HWND` moved. This is needed for accessibility and certain dialogs
+    // in WebView to work correctly." (NotifyParentWindowPositionChanged): the engine learns
+    // where its window is at creation, from Bounds, and from this call only.
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override {
+        view_->LearnPosition(parent_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        view_->LearnPosition(parent_);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
         ICoreWebView2AcceleratorKeyPressedEventHandler* h, EventRegistrationToken* t) override {

@@ -100,6 +100,13 @@ bool GameShown() {
     return g_state.game && IsWindowVisible(g_state.game->m_hWnd) && !IsIconic(g_state.game->m_hWnd);
 }
 
+void MoveLauncher(int x, int y) {
+    if (!g_state.launcher) return;
+    RECT r{};
+    g_state.launcher->GetWindowRect(&r);
+    g_state.launcher->MoveWindow(x, y, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 void ShowGame(int showCommand) {
     if (g_state.game) g_state.game->ShowWindow(showCommand);
 }

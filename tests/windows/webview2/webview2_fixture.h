@@ -27,6 +27,8 @@ std::vector<std::pair<std::wstring, std::wstring>> TakeCalls();
 // The game window as the player sees it.
 bool GameFullScreen();
 bool GameShown();  // visible and not minimised
+// Moves the launcher's dialog (as its drag does) to the screen point (x, y).
+void MoveLauncher(int x, int y);
 // ShowWindow on the game window, as the game's own code calls it (SW_MINIMIZE, SW_RESTORE...).
 void ShowGame(int showCommand);
 

@@ -363,6 +363,31 @@ TEST_F(WebView2Host, TheViewIsHiddenWhileItsWindowIsMinimisedOrInTheTray) {
     EXPECT_TRUE(PageOf(launcher_)->Visible()) << "another window's view is left as it is";
 }
 
+// A drop-down opens where the engine believes its window is: after the launcher was dragged and
+// after the game went to full screen, that must be where the window is now.
+TEST_F(WebView2Host, DropDownsOpenWhereTheViewIsAfterItsWindowMoved) {
+    OpenBoth();
+    const auto corner = [&](wv2fixture::Handle view) {
+        POINT p{0, 0};
+        ClientToScreen(Container(view), &p);
+        return p;
+    };
+    const auto expectAt = [&](wv2fixture::Handle view) {
+        const POINT engine = PageOf(view)->DropDownAt(), real = corner(view);
+        EXPECT_EQ(engine.x, real.x);
+        EXPECT_EQ(engine.y, real.y);
+    };
+    const POINT before = corner(launcher_);
+    wv2fixture::MoveLauncher(before.x + 37, before.y + 23);
+    ASSERT_NE(corner(launcher_).x, before.x);
+    expectAt(launcher_);
+    PageOf(game_)->PressKey(VK_F11);
+    ASSERT_TRUE(wv2fixture::GameFullScreen());
+    expectAt(game_);
+    PageOf(game_)->PressKey(VK_F11);
+    expectAt(game_);
+}
+
 TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher) {
     OpenBoth();
     wv2test::Page* game = PageOf(game_);

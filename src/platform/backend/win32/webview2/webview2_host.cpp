@@ -187,11 +187,20 @@ class WebView2Host final : public WebHost {
                                           UINT_PTR, DWORD_PTR data) {
         const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
         auto* self = reinterpret_cast<WebView2Host*>(data);
+        if (message == WM_MOVE) self->WindowMoved();
         if (message == WM_SHOWWINDOW)
             self->FollowVisibility(wParam != 0 && self->TopShown());
         else if (ShownOrHidden(message, lParam))
             self->FollowVisibility(IsOwnVisible(hwnd) && self->TopShown());
         return result;
+    }
+
+    // "tells WebView that the main WebView parent (or any ancestor) HWND moved. This is needed
+    // for accessibility and certain dialogs in WebView to work correctly"
+    // (NotifyParentWindowPositionChanged): else a drop-down opens where the window was before
+    // the launcher's drag or the game's full screen.
+    void WindowMoved() {
+        if (controller_) controller_->NotifyParentWindowPositionChanged();
     }
 
     static bool ShownOrHidden(UINT message, LPARAM lParam) {
@@ -219,6 +228,7 @@ class WebView2Host final : public WebHost {
             if (!(change->styleOld & WS_CAPTION) && (change->styleNew & WS_CAPTION))
                 self->LeavePageFullScreen();
         }
+        if (message == WM_MOVE) self->WindowMoved();
         // Minimised, restored, hidden to the tray or shown again: the page is hidden (it stops
         // rendering, document.visibilityState says so) while the player cannot see it.
         if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
