@@ -72,8 +72,10 @@ class Runtime {
     virtual void Complete() = 0;
     // The live view made for the window `container`, or null.
     virtual Page* PageIn(HWND container) = 0;
-    // The environment's browser process exits: every view of it raises ProcessFailed.
-    virtual void ExitBrowserProcess() = 0;
+    // The environment's browser process exits: every view of it raises ProcessFailed, and once
+    // the process has let go of the user data folder the environment raises
+    // BrowserProcessExited: at once when `exitedEventFirst`, else among the completions owed.
+    virtual void ExitBrowserProcess(bool exitedEventFirst) = 0;
 };
 
 }  // namespace wv2test

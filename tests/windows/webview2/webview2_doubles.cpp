@@ -753,10 +753,13 @@ struct State {
     int environments = 0;
     std::vector<FakeController*> controllers;  // every one made, held
     FakeEnvironment* environment = nullptr;    // the newest
+    FakeEnvironment* exiting = nullptr;        // its browser process still holds the folder
 };
 State g;
 
-class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
+class FakeExitedArgs final : public ICoreWebView2BrowserProcessExitedEventArgsStub {};
+
+class FakeEnvironment final : public ICoreWebView2Environment5Stub {
   public:
     // "Asynchronously create a new WebView." (CreateCoreWebView2Controller): the controller
     // arrives through the handler, later, from the message loop.
@@ -780,6 +783,20 @@ class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
         });
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(
+        ICoreWebView2BrowserProcessExitedEventHandler* h, EventRegistrationToken* t) override {
+        return exits.Add(h, t);
+    }
+    // "The `BrowserProcessExited` event is raised when the collection of WebView2 Runtime
+    // processes for the browser process of this environment terminate ..., after all
+    // resources have been released (including the user data folder)."
+    void Exited() {
+        if (g.exiting == this) g.exiting = nullptr;
+        auto* args = new FakeExitedArgs;
+        exits.Fire(static_cast<ICoreWebView2Environment*>(this), args);
+        args->Release();
+    }
+    Handlers<ICoreWebView2BrowserProcessExitedEventHandler> exits;
     bool dead = false;
 };
 
@@ -788,6 +805,7 @@ class TestRuntime final : public wv2test::Runtime {
     // The client keeps its environment for the process: the one it has is made unusable (as
     // after a runtime update), so each test starts from a new one.
     void Reset(bool installed) override {
+        if (g.exiting) g.exiting->Exited();
         g_owed.clear();
         for (FakeController* c : g.controllers) c->Release();
         g.controllers.clear();
@@ -812,12 +830,26 @@ class TestRuntime final : public wv2test::Runtime {
             if ((*it)->Parent() == container && !(*it)->View()->Closed()) return (*it)->View();
         return nullptr;
     }
-    void ExitBrowserProcess() override {
-        if (!g.environment) return;
-        g.environment->dead = true;
+    // "In the case the browser process crashes, both `BrowserProcessExited` and
+    // `ProcessFailed` events are raised, but the order is not guaranteed."
+    // (add_BrowserProcessExited)
+    void ExitBrowserProcess(bool exitedEventFirst) override {
+        FakeEnvironment* environment = g.environment;
+        if (!environment) return;
+        environment->AddRef();
+        environment->dead = true;
+        g.exiting = environment;
+        if (exitedEventFirst) environment->Exited();
         std::vector<FakeController*> all = g.controllers;
         for (FakeController* c : all)
             if (!c->View()->Closed()) c->View()->BrowserExited();
+        if (!exitedEventFirst)
+            g_owed.push_back([environment] {
+                environment->Exited();
+                environment->Release();
+            });
+        else
+            environment->Release();
     }
 };
 TestRuntime g_runtime;
@@ -847,7 +879,12 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
     g.failEnvironment = S_OK;
     Hold(done);
     g_owed.push_back([done, fail] {
-        if (FAILED(fail)) {
+        // "a user data folder is only able to be used by one browser process at a time"
+        // (add_NewBrowserVersionAvailable): a new browser process for the folder does not start
+        // while the one that exited still holds it ("Edge runtime unable to start", E_FAIL).
+        if (g.exiting) {
+            done->Invoke(E_FAIL, nullptr);
+        } else if (FAILED(fail)) {
             done->Invoke(fail, nullptr);
         } else {
             if (g.environment) g.environment->Release();

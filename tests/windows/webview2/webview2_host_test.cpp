@@ -476,22 +476,34 @@ TEST_F(WebView2Host, AFailedRendererIsReloadedOncePerNavigation) {
     EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
 }
 
+// A new browser process cannot have the user data folder before the one that exited let go of
+// it, which BrowserProcessExited tells, before or after ProcessFailed.
 TEST_F(WebView2Host, AfterTheBrowserProcessExitsEveryViewComesBackWithItsPage) {
-    OpenBoth();
-    runtime_->ExitBrowserProcess();
-    EXPECT_EQ(PageOf(launcher_), nullptr);
-    runtime_->Complete();
-    EXPECT_EQ(runtime_->EnvironmentsMade(), 2) << "one new environment for both views";
-    wv2test::Page* launcher = PageOf(launcher_);
-    wv2test::Page* game = PageOf(game_);
-    ASSERT_NE(launcher, nullptr);
-    ASSERT_NE(game, nullptr);
-    EXPECT_EQ(std::wstring(launcher->Shown()), kLauncherPage);
-    EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
-    EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
-    // The launcher's host object works in the new view.
-    launcher->PostFromPage(OutLink(Secret(), L"S2", kGamePage).c_str(), 0);
-    EXPECT_EQ(wv2fixture::TakeCalls().size(), 1u);
+    for (bool exitedEventFirst : {false, true}) {
+        SCOPED_TRACE(exitedEventFirst ? "BrowserProcessExited first" : "ProcessFailed first");
+        runtime_->Reset(true);
+        OpenBoth();
+        const int environments = runtime_->EnvironmentsMade();
+        runtime_->ExitBrowserProcess(exitedEventFirst);
+        EXPECT_EQ(PageOf(launcher_), nullptr);
+        runtime_->Complete();
+        EXPECT_EQ(runtime_->EnvironmentsMade(), environments + 1)
+            << "one new environment for both views";
+        EXPECT_EQ(w32::WebHostUiHandler(Host(launcher_)), nullptr)
+            << "the launcher's view went to the classic control";
+        wv2test::Page* launcher = PageOf(launcher_);
+        wv2test::Page* game = PageOf(game_);
+        ASSERT_NE(launcher, nullptr);
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(std::wstring(launcher->Shown()), kLauncherPage);
+        EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+        EXPECT_FALSE(launcher->DefaultDialogsAtLoad());
+        // The launcher's host object works in the new view.
+        launcher->PostFromPage(OutLink(Secret(), L"S2", kGamePage).c_str(), 0);
+        EXPECT_EQ(wv2fixture::TakeCalls().size(), 1u);
+        wv2fixture::StopAll();
+        ASSERT_TRUE(wv2fixture::StartDesktop());
+    }
 }
 
 }  // namespace

@@ -698,8 +698,9 @@ class WebView2Host final : public WebHost {
         if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
         if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
             // Every view of the environment is gone with it: a new environment (shared by the
-            // views that live) and a new controller for this one.
-            EnvironmentLost(environment_.get());
+            // views that live, made once the old process let go of its folder) and a new
+            // controller for this one.
+            BrowserProcessFailed(environment_.get());
             environment_ = Ref<ICoreWebView2Environment>();
             ReleaseController();
             recovering_ = true;
