@@ -55,6 +55,9 @@ class Page {
     // A resource of the page answers with an HTTP login challenge: true when the engine shows
     // the player its login box.
     virtual bool AskForLogin(const wchar_t* address) = 0;
+    // The proxy the engine goes through (its address "http://host:port") asks for a login:
+    // true when the engine shows its login box.
+    virtual bool AskForProxyLogin(const wchar_t* proxyAddress) = 0;
     // The page's render process exits.
     virtual void RendererExited() = 0;
 };

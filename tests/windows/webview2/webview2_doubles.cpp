@@ -585,6 +585,10 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // "If the host sets the Cancel property to false but does not provide either UserName or
     // Password properties on the Response property, then WebView2 will show the default
     // authentication challenge dialog prompt to the user." (BasicAuthenticationRequested)
+    // "For proxy authentication requests, this will be the URI of the proxy server." (Uri)
+    bool AskForProxyLogin(const wchar_t* proxyAddress) override {
+        return AskForLogin(proxyAddress);
+    }
     bool AskForLogin(const wchar_t* address) override {
         auto* args = new FakeLoginArgs(address);
         logins_.Fire(static_cast<ICoreWebView2*>(this), args);

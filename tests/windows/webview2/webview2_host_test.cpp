@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/web_host.h"
@@ -426,6 +427,46 @@ TEST_F(WebView2Host, OnlyTheGamePageItselfMayAskForAPassword) {
     EXPECT_TRUE(PageOf(game_)->AskForLogin(L"http://s1.game.test/private/"));
     EXPECT_FALSE(PageOf(game_)->AskForLogin(L"http://ads.test/frame"))
         << "a frame of another site may not ask for the player's password";
+}
+
+// The current user's proxy settings as the system's Internet options write them (the value
+// WinHTTP reads): a fixed proxy "host:port", or none.
+void SetSystemProxy(const wchar_t* proxy) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections",
+                    0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    // Version, change counter, flags (1 direct, 2 a fixed proxy), then counted strings: the
+    // proxy, its bypass list and an automatic configuration address.
+    const std::string server = proxy ? std::string(proxy, proxy + wcslen(proxy)) : std::string();
+    std::vector<BYTE> blob;
+    const auto put = [&](DWORD v) {
+        const BYTE* b = reinterpret_cast<const BYTE*>(&v);
+        blob.insert(blob.end(), b, b + 4);
+    };
+    put(0x46);
+    put(1);
+    put(proxy ? 3 : 1);
+    put(static_cast<DWORD>(server.size()));
+    blob.insert(blob.end(), server.begin(), server.end());
+    put(0);
+    put(0);
+    blob.resize(blob.size() + 32, 0);
+    RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, blob.data(),
+                   static_cast<DWORD>(blob.size()));
+    RegCloseKey(key);
+}
+
+TEST_F(WebView2Host, AProxysLoginIsTheEnginesToAskInEitherWindow) {
+    SetSystemProxy(L"proxy.test:3128");
+    OpenBoth();
+    EXPECT_TRUE(PageOf(game_)->AskForProxyLogin(L"http://proxy.test:3128"));
+    EXPECT_TRUE(PageOf(launcher_)->AskForProxyLogin(L"http://PROXY.test:3128/"));
+    // A server that merely looks like one is still a server.
+    EXPECT_FALSE(PageOf(game_)->AskForLogin(L"http://proxy.test:8080/"));
+    SetSystemProxy(nullptr);
+    EXPECT_FALSE(PageOf(game_)->AskForProxyLogin(L"http://proxy.test:3128"))
+        << "no proxy configured: an address of another origin";
 }
 
 TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {

@@ -2,6 +2,7 @@
 // shared environment, with what the core asked for queued until it exists; the engine's events
 // turned into what the classic control and the GTK desktop do (host object, silence, keys,
 // downloads, new windows, full screen, crashes).
+#include "platform/backend/win32/webview2/system_proxy.h"
 #include "platform/backend/win32/webview2/webview2.h"
 #include "platform/backend/win32/webview2/webview2_loader.h"
 // After <windows.h>:
@@ -669,14 +670,19 @@ class WebView2Host final : public WebHost {
         return S_OK;
     }
 
+    // "For proxy authentication requests, this will be the URI of the proxy server." (the
+    // event's Uri): a proxy's login is the network's, not a page's, and without it no page loads
+    // at all, in either window; the engine shows its box. The page-origin rule is for servers.
     HRESULT OnLogin(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
         LPWSTR uri = nullptr;
         LPWSTR top = nullptr;
         args->get_Uri(&uri);
         if (webview_) webview_->get_Source(&top);
         const std::wstring request = TakeText(uri);
+        const std::wstring shown = TakeText(top);
+        if (IsSystemProxy(request)) return S_OK;
         // Not cancelled and no answer given: the engine shows its own login box.
-        if (!Events().MayAskForLogin(silent_, request, TakeText(top))) args->put_Cancel(TRUE);
+        if (!Events().MayAskForLogin(silent_, request, shown)) args->put_Cancel(TRUE);
         return S_OK;
     }
 
