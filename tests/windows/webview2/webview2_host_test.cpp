@@ -469,6 +469,35 @@ TEST_F(WebView2Host, AProxysLoginIsTheEnginesToAskInEitherWindow) {
         << "no proxy configured: an address of another origin";
 }
 
+// Runs the thread's messages until `done` holds, for at most ten seconds.
+template <typename Done>
+bool PumpUntil(Done done) {
+    const DWORD until = GetTickCount() + 10000;
+    while (!done()) {
+        if (static_cast<LONG>(GetTickCount() - until) > 0) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// "If a WebView2 app tries to create a nested message loop or modal UI synchronously within a
+// WebView2 event handler, ... Such reentrancy isn't supported" (the threading model's
+// Reentrancy): handing an address over (which may show the system's app chooser) waits until
+// the engine's event has returned. A refused address logs its line at the hand-off.
+TEST_F(WebView2Host, AddressesAreHandedOverAfterTheEnginesEventReturned) {
+    LogFile log;
+    OpenBoth();
+    const int lines = log.Lines();
+    EXPECT_FALSE(PageOf(game_)->RequestNewWindow(L"tel:+100200300", true));
+    EXPECT_EQ(log.Lines(), lines) << "handed over inside the engine's event";
+    EXPECT_TRUE(PumpUntil([&] { return log.Lines() == lines + 1; })) << log.Lines() - lines;
+}
+
 TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     // The test prefix's default browser records what it is asked to open.
     HKEY key = nullptr;
@@ -494,10 +523,10 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
         return opened.find(L"forum.test") != std::wstring::npos &&
                opened.find(L"clicked.zip") != std::wstring::npos;
     };
-    for (int i = 0; i < 100 && !both(); ++i) {
-        Sleep(100);
+    PumpUntil([&] {
         opened = ReadOpened();
-    }
+        return both();
+    });
     EXPECT_NE(opened.find(L"http://files.test/clicked.zip"), std::wstring::npos) << opened;
     EXPECT_NE(opened.find(L"https://forum.test/thread"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"by-page"), std::wstring::npos) << opened;

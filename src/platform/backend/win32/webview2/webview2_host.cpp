@@ -186,8 +186,12 @@ class WebView2Host final : public WebHost {
 
     static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR, DWORD_PTR data) {
-        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
         auto* self = reinterpret_cast<WebView2Host*>(data);
+        if (message == HandOffMessage()) {
+            self->RunHandOffs();
+            return 0;
+        }
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
         if (message == WM_MOVE) self->WindowMoved();
         if (message == WM_SHOWWINDOW)
             self->FollowVisibility(wParam != 0 && self->TopShown());
@@ -623,9 +627,29 @@ class WebView2Host final : public WebHost {
         LPWSTR uri = nullptr;
         args->get_IsUserInitiated(&clicked);
         args->get_Uri(&uri);
-        const std::wstring address = TakeText(uri);
-        Events().PageHandsOff(address, clicked != FALSE, false);
+        PostHandOff(TakeText(uri), clicked != FALSE, false);
         return S_OK;
+    }
+
+    // Handing an address to another program may show the system's own UI (the app chooser for a
+    // mailto: address without a mail program), and "If a WebView2 app tries to create a nested
+    // message loop or modal UI synchronously within a WebView2 event handler, ... Such
+    // reentrancy isn't supported" (the threading model's Reentrancy): the hand-off is posted
+    // to the view's window and runs once the event has returned.
+    void PostHandOff(std::wstring address, bool playersClick, bool download) {
+        handOffs_.push_back({std::move(address), playersClick, download});
+        PostMessageW(container_, HandOffMessage(), 0, 0);
+    }
+
+    static UINT HandOffMessage() {
+        static const UINT message = RegisterWindowMessageW(L"NebriskWebView2HandOff");
+        return message;
+    }
+
+    void RunHandOffs() {
+        std::vector<HandOff> now;
+        now.swap(handOffs_);
+        for (const HandOff& h : now) Events().PageHandsOff(h.address, h.playersClick, h.download);
     }
 
     // The view's own event is the top page's navigations only (a frame's are its frame's).
@@ -666,7 +690,7 @@ class WebView2Host final : public WebHost {
         const std::wstring address = TakeText(uri);
         const bool byClick = !clicked_.empty() && clicked_ == address;
         clicked_.clear();
-        Events().PageHandsOff(address, byClick, true);
+        PostHandOff(address, byClick, true);
         return S_OK;
     }
 
@@ -747,6 +771,12 @@ class WebView2Host final : public WebHost {
     bool retried_ = false;  // this controller is being made from a second environment
     bool reloadedAfterCrash_ = false;
     std::wstring clicked_;  // the address of the player's last click, until a page loads
+    struct HandOff {
+        std::wstring address;
+        bool playersClick;
+        bool download;
+    };
+    std::vector<HandOff> handOffs_;  // posted, not yet run
 };
 
 }  // namespace
