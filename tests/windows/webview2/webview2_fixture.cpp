@@ -10,6 +10,7 @@
 #include "platform/core/controls.h"
 #include "platform/core/identity.h"
 #include "platform/core/message_filter.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ bool StartDesktop() {
     // The pre-translation a running modal loop puts in force.
     win::SetPreTranslator(&AfxPreTranslateMessage);
     return g_state.desktop->Started();
+}
+
+void SetExecutablePath(const std::wstring& path) {
+    win::SetModulePathForTesting(path);
 }
 
 void StopAll() {

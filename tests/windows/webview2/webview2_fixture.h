@@ -15,6 +15,8 @@ using Handle = std::uintptr_t;
 // Starts the Windows desktop. False when it cannot.
 bool StartDesktop();
 void StopAll();
+// The executable's path as the client reads it (its config.ini beside it); empty: the real one.
+void SetExecutablePath(const std::wstring& path);
 // A silent dialog whose view offers the launcher's host object: outLink(title, url) records the
 // call and, like the launcher's hand-over, closes the dialog from inside the call. Its view.
 Handle OpenLauncher(const std::wstring& page);

@@ -167,6 +167,34 @@ TEST_F(WebView2Host, WithoutRuntimeOrWhenTheOperatorSaysClassicTheViewIsTheClass
     }
 }
 
+// An install folder deeper than MAX_PATH: config.ini beside the executable is still the one read
+// (a path cut at MAX_PATH names another file, and the operator's choice is lost).
+TEST_F(WebView2Host, TheEngineSettingIsReadBesideAnExecutableInALongPath) {
+    std::wstring dir = ExecutableDirectory();
+    std::vector<std::wstring> made;
+    while (dir.size() < 320) {
+        dir += L"an-install-folder-with-a-long-name\\";
+        CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr);
+        made.push_back(dir);
+    }
+    const std::wstring config = L"\\\\?\\" + dir + L"config.ini";
+    const std::string text = "[tova]\r\nweb_engine=classic\r\n";
+    HANDLE h = CreateFileW(config.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    wv2fixture::SetExecutablePath(dir + L"nebrisk.exe");
+    launcher_ = wv2fixture::OpenLauncher(kLauncherPage);
+    runtime_->Complete();
+    EXPECT_NE(w32::WebHostUiHandler(Host(launcher_)), nullptr) << "web_engine=classic was not read";
+    EXPECT_EQ(runtime_->EnvironmentsMade(), 0);
+    wv2fixture::SetExecutablePath(L"");
+    DeleteFileW(config.c_str());
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+}
+
 TEST_F(WebView2Host, SettingsAndScriptsAskedForBeforeTheControllerArriveAreInForceForTheFirstPage) {
     WriteEngineSetting("Auto");
     launcher_ = wv2fixture::OpenLauncher(kLauncherPage);

@@ -7,6 +7,7 @@
 #include "platform/backend/win32/webview2/webview2.h"
 #include "platform/core/identity.h"
 #include "platform/core/log_line.h"
+#include "platform/native/os_services.h"
 // After <windows.h>:
 #include <shlobj.h>
 
@@ -23,10 +24,9 @@ using EnvironmentCompleted =
              IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
              ICoreWebView2Environment*>;
 
+// The whole path, however long: a cut one would leave the loader to the DLL search order.
 std::wstring ExecutableDirectory() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring full(path, n < MAX_PATH ? n : 0);
+    const std::wstring full = native::ExecutablePath();
     const auto slash = full.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
 }
