@@ -695,13 +695,50 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> logins_;
 };
 
+// The engine's own window in the host's: WebView2 shows its pages through DirectComposition,
+// never into that window's surface, so a colour key of the host's window does not reach the page
+// (MicrosoftEdge/WebView2Feedback#118: "LWA_COLORKEY ... did not work" once the view is in it)
+// and the view is hit-tested on what lies beneath it in the host's surface (#997: "Clicks on
+// WebView2 will pass through WebView2" where the host's surface is transparent). It paints
+// nothing.
+LRESULT CALLBACK EngineWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+HWND MakeEngineWindow(HWND parent) {
+    static const wchar_t* const kClass = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = EngineWindowProc;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.lpszClassName = L"WebView2DoubleEngine";
+        RegisterClassW(&c);
+        return L"WebView2DoubleEngine";
+    }();
+    RECT r{};
+    GetClientRect(parent, &r);
+    return CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, parent,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class FakeController final : public ICoreWebView2ControllerStub {
   public:
-    FakeController(HWND parent, FakeView* view) : parent_(parent), view_(view) {
+    FakeController(HWND parent, FakeView* view)
+        : parent_(parent), view_(view), engine_(MakeEngineWindow(parent)) {
         view_->controller = this;
         view_->LearnPosition(parent);
     }
-    ~FakeController() override { Let(view_); }
+    ~FakeController() override {
+        if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+        Let(view_);
+    }
     HWND Parent() const { return parent_; }
     FakeView* View() const { return view_; }
 
@@ -727,7 +764,8 @@ class FakeController final : public ICoreWebView2ControllerStub {
     // parent (or any ancestor) `HWND` moved. This is needed for accessibility and certain dialogs
     // in WebView to work correctly." (NotifyParentWindowPositionChanged): the engine learns
     // where its window is at creation, from Bounds, and from this call only.
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override {
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+        if (engine_) MoveWindow(engine_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         view_->LearnPosition(parent_);
         return S_OK;
     }
@@ -741,6 +779,8 @@ class FakeController final : public ICoreWebView2ControllerStub {
         return view_->keys.Add(h, t);
     }
     HRESULT STDMETHODCALLTYPE Close() override {
+        if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+        engine_ = nullptr;
         view_->CloseView();
         return S_OK;
     }
@@ -748,6 +788,7 @@ class FakeController final : public ICoreWebView2ControllerStub {
   private:
     HWND parent_;
     FakeView* view_;
+    HWND engine_;
 };
 
 struct State {

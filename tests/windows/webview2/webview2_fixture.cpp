@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr COLORREF kLauncherKey = RGB(0, 255, 0);
+
 class LauncherDialog : public CDHtmlDialog {
   public:
     LauncherDialog() : CDHtmlDialog(150, 0, nullptr) { EnableAutomation(); }
@@ -66,6 +68,16 @@ void StopAll() {
 Handle OpenLauncher(const std::wstring& page) {
     g_state.launcher = std::make_unique<LauncherDialog>();
     if (!g_state.launcher->Create(150, nullptr)) return 0;
+    // Keyed as the launcher's overlay is: key-coloured pixels see-through and click-through.
+    const HWND dialog = g_state.launcher->m_hWnd;
+    SetWindowLongW(dialog, GWL_EXSTYLE,
+                   GetWindowLongW(dialog, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+    SetLayeredWindowAttributes(dialog, kLauncherKey, 0, LWA_COLORKEY);
+    // Its view inside the keyed background, as the launcher places it.
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    ::MoveWindow(g_state.launcher->m_hwndBrowser, 16, 16, client.right - 32, client.bottom - 32,
+                 TRUE);
     // In the launcher's own order: the host object, its page, then silence.
     g_state.launcher->SetExternalDispatch(g_state.launcher->GetIDispatch(TRUE));
     g_state.launcher->Navigate(page.c_str(), 0, nullptr, nullptr, nullptr, 0);

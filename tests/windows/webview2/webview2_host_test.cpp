@@ -417,6 +417,39 @@ TEST_F(WebView2Host, DropDownsOpenWhereTheViewIsAfterItsWindowMoved) {
     expectAt(game_);
 }
 
+// The engine's window paints nothing into the keyed launcher's surface, and a keyed window is
+// see-through and click-through on its key pixels: under the view the surface must hold another
+// colour, or the page is clicked through. Elsewhere the launcher stays keyed. (Wine shows how
+// the surface is painted; how the system's compositor hit-tests it only Windows shows.)
+TEST_F(WebView2Host, TheKeyedLauncherHoldsNoKeyPixelUnderItsView) {
+    OpenBoth();
+    const HWND container = Container(launcher_);
+    const HWND dialog = GetAncestor(container, GA_ROOT);
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(dialog, &key, &alpha, &flags));
+    ASSERT_TRUE(flags & LWA_COLORKEY);
+    RedrawWindow(dialog, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT view{};
+    GetWindowRect(container, &view);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&view), 2);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    ASSERT_TRUE(view.left > 2 || view.top > 2) << "no room beside the view";
+    HDC dc = GetDC(dialog);
+    const POINT inside[] = {{(view.left + view.right) / 2, (view.top + view.bottom) / 2},
+                            {view.left + 1, view.top + 1},
+                            {view.right - 2, view.bottom - 2}};
+    for (const POINT& p : inside) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_NE(GetPixel(dc, p.x, p.y), key) << "a key pixel under the view";
+    }
+    EXPECT_EQ(GetPixel(dc, 1, 1), key) << "the launcher's own background is no longer keyed";
+    ReleaseDC(dialog, dc);
+}
+
 TEST_F(WebView2Host, PageFullScreenIsTheWindowsInTheGameAndRefusedInTheLauncher) {
     OpenBoth();
     wv2test::Page* game = PageOf(game_);
