@@ -34,11 +34,19 @@ class Page {
     virtual bool PressKey(UINT virtualKey) = 0;
     // The same with Ctrl held.
     virtual bool PressKeyWithCtrl(UINT virtualKey) = 0;
-    virtual int PrintDialogsShown() = 0;  // the engine's own print dialog, opened so far
+    virtual int PrintDialogsShown() = 0;   // the engine's own print dialog, opened so far
+    virtual int SaveAsDialogsShown() = 0;  // the engine's own "Save as" dialog, so far
+    // The player opens the page's context menu: whether it offers the item of that name
+    // ("print", "saveAs", "copy"...); false when no menu opens at all.
+    virtual bool ContextMenuOffers(const wchar_t* item) = 0;
+    // The engine's own prompt for handing an address of another scheme to a program, so far.
+    virtual int ExternalPromptsShown() = 0;
     // confirm(): whether the engine showed its own box, and the answer the page got.
     virtual void Confirm(bool* engineShowedBox, bool* answer) = 0;
     // window.open or a target=_blank link: true when the engine opened a window of its own.
     virtual bool RequestNewWindow(const wchar_t* address, bool playersClick) = 0;
+    // An address of a scheme the engine does not show (tel:, steam:, mailto:) is handed to a
+    // program registered for it, not loaded: the page stays.
     // A document of the view sends the top page to `address` (a link, a script, the history):
     // `from` is the asking document's address (empty: the top page itself); `playersGesture`:
     // the player's gesture in that document started it. `redirectedTo` (or null): the server
@@ -75,6 +83,8 @@ class Runtime {
     virtual void Complete() = 0;
     // The live view made for the window `container`, or null.
     virtual Page* PageIn(HWND container) = 0;
+    // The runtime's views answer to ICoreWebView2_N up to `newest` only (an older runtime).
+    virtual void LimitInterfaces(int newest) = 0;
     // The environment's browser process exits: every view of it raises ProcessFailed, and once
     // the process has let go of the user data folder the environment raises
     // BrowserProcessExited: at once when `exitedEventFirst`, else among the completions owed.

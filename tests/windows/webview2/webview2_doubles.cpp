@@ -46,9 +46,20 @@ std::wstring OriginOf(const std::wstring& address) {
 // Completions the engine owes, run by Runtime::Complete in order.
 std::deque<std::function<void()>> g_owed;
 
-class FakeSettings final : public ICoreWebView2SettingsStub {
+class FakeSettings final : public ICoreWebView2Settings3Stub {
   public:
-    BOOL dialogs = TRUE, devTools = TRUE, statusBar = TRUE, messages = TRUE;
+    BOOL dialogs = TRUE, devTools = TRUE, statusBar = TRUE, messages = TRUE, menus = TRUE,
+         browserKeys = TRUE;
+    // "The `AreDefaultContextMenusEnabled` property is used to prevent default context menus
+    // from being shown to user in WebView."
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
+        menus = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+        browserKeys = v;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* v) override {
         *v = dialogs;
         return S_OK;
@@ -333,9 +344,128 @@ class FakeLoginArgs final : public ICoreWebView2BasicAuthenticationRequestedEven
     std::wstring uri_;
 };
 
+class FakeMenuItem final : public ICoreWebView2ContextMenuItemStub {
+  public:
+    explicit FakeMenuItem(std::wstring name) : name_(std::move(name)) {}
+    // "Gets the unlocalized name for the `ContextMenuItem`. ... the "Save as" menu item will be
+    // "saveAs"." (Name)
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override {
+        *out = Copy(name_);
+        return S_OK;
+    }
+    const std::wstring& Name() const { return name_; }
+
+  private:
+    std::wstring name_;
+};
+
+class FakeMenuItems final : public ICoreWebView2ContextMenuItemCollectionStub {
+  public:
+    explicit FakeMenuItems(std::vector<std::wstring> names) {
+        for (auto& n : names) items_.push_back(new FakeMenuItem(std::move(n)));
+    }
+    ~FakeMenuItems() override {
+        for (FakeMenuItem*& i : items_) Let(i);
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+        *out = static_cast<UINT32>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 i,
+                                              ICoreWebView2ContextMenuItem** out) override {
+        if (i >= items_.size()) return E_INVALIDARG;
+        Hold(items_[i]);
+        *out = items_[i];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 i) override {
+        if (i >= items_.size()) return E_INVALIDARG;
+        Let(items_[i]);
+        items_.erase(items_.begin() + i);
+        return S_OK;
+    }
+    bool Has(const std::wstring& name) const {
+        for (FakeMenuItem* i : items_)
+            if (i->Name() == name) return true;
+        return false;
+    }
+
+  private:
+    std::vector<FakeMenuItem*> items_;
+};
+
+// "ContextMenuRequested is raised when a context menu is requested by the user and the content
+// inside WebView hasn't disabled context menus. The host has the option to create their own
+// context menu ... or add/remove from the default context menu." (ICoreWebView2_11)
+class FakeMenuArgs final : public ICoreWebView2ContextMenuRequestedEventArgsStub {
+  public:
+    FakeMenuArgs() : items(new FakeMenuItems({L"back", L"reload", L"saveAs", L"print", L"copy"})) {}
+    ~FakeMenuArgs() override { Let(items); }
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+        Hold(items);
+        *out = items;
+        return S_OK;
+    }
+    FakeMenuItems* items;
+};
+
+class FakeSaveAsArgs final : public ICoreWebView2SaveAsUIShowingEventArgsStub {
+  public:
+    BOOL cancel = FALSE;
+    // "Set this property to `TRUE` to cancel the Save As action" (SaveAsUIShowing's Cancel)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+};
+
+class FakeExternalArgs final : public ICoreWebView2LaunchingExternalUriSchemeEventArgsStub {
+  public:
+    FakeExternalArgs(std::wstring uri, bool gesture) : uri_(std::move(uri)), gesture_(gesture) {}
+    BOOL cancel = FALSE;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = Copy(uri_);
+        return S_OK;
+    }
+    // "`TRUE` when the external URI scheme request was initiated through a user gesture."
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        *out = gesture_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    // "If set to `TRUE`, the external URI scheme will not be launched, and the default dialog
+    // is not displayed." (Cancel)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+    bool gesture_;
+};
+
+// The newest ICoreWebView2_N the runtime answers to (LimitInterfaces).
+int g_newest = 25;
+
+int VersionOf(REFIID riid) {
+    static const IID* const kVersions[] = {
+        &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13, &IID_ICoreWebView2_14,
+        &IID_ICoreWebView2_15, &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+        &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22,
+        &IID_ICoreWebView2_23, &IID_ICoreWebView2_24, &IID_ICoreWebView2_25};
+    for (int i = 0; i < 15; ++i)
+        if (IsEqualIID(riid, *kVersions[i])) return 11 + i;
+    return 0;
+}
+
+bool IsWebAddress(const std::wstring& a) {
+    return a.rfind(L"http://", 0) == 0 || a.rfind(L"https://", 0) == 0 ||
+           a.rfind(L"about:", 0) == 0 || a.rfind(L"html:", 0) == 0;
+}
+
 class FakeEnvironment;
 
-class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
+class FakeView final : public ICoreWebView2_25Stub, public wv2test::Page {
   public:
     FakeView() { settings_ = new FakeSettings; }
     ~FakeView() override { Let(settings_); }
@@ -345,6 +475,27 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         Hold(settings_);
         *out = settings_;
         return S_OK;
+    }
+    // An older runtime's view has no newer interface ("QueryInterface ... E_NOINTERFACE").
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (VersionOf(riid) > g_newest) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return ICoreWebView2_25Stub::QueryInterface(riid, out);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+        ICoreWebView2ContextMenuRequestedEventHandler* h, EventRegistrationToken* t) override {
+        return menus_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_SaveAsUIShowing(ICoreWebView2SaveAsUIShowingEventHandler* h,
+                                                  EventRegistrationToken* t) override {
+        return saveAs_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                   EventRegistrationToken* t) override {
+        return external_.Add(h, t);
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (closed_) return E_FAIL;
@@ -456,6 +607,9 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         downloads_.Clear();
         frames_.Clear();
         logins_.Clear();
+        menus_.Clear();
+        saveAs_.Clear();
+        external_.Clear();
         for (FakeFrame*& f : frameObjects_) {
             f->messages.Clear();
             f->children.Clear();
@@ -521,6 +675,16 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // accelerator's VirtualKey): Ctrl is down in the thread's key state while the event runs.
     bool PressKeyWithCtrl(UINT virtualKey) override { return Press(virtualKey, true); }
     int PrintDialogsShown() override { return printDialogs_; }
+    int SaveAsDialogsShown() override { return saveAsDialogs_; }
+    int ExternalPromptsShown() override { return externalPrompts_; }
+    bool ContextMenuOffers(const wchar_t* item) override {
+        if (!settings_->menus) return false;
+        auto* args = new FakeMenuArgs;
+        if (g_newest >= 11) menus_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool offered = args->items->Has(item);
+        args->Release();
+        return offered;
+    }
     // "AreDefaultScriptDialogsEnabled is used when loading a new HTML document. If set to FALSE,
     // WebView2 does not render the default JavaScript dialog box"; ScriptDialogOpening "only
     // triggers if ... AreDefaultScriptDialogsEnabled ... is set to FALSE"; Accept: "the confirm
@@ -572,6 +736,17 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
             : kind == Navigation::BackOrForward ? COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
                                                 : COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         if (!Start(address, playersGesture, engineKind, false)) return false;
+        // "The `LaunchingExternalUriScheme` event is raised when a navigation request is made to
+        // a URI scheme that is registered with the OS", after NavigationStarting; "The
+        // `SourceChanged`, `ContentLoading`, and `HistoryChanged` events will not be raised for
+        // this navigation". Not cancelled: the engine's own prompt asks the player.
+        if (!IsWebAddress(address)) {
+            auto* args = new FakeExternalArgs(address, playersGesture);
+            if (g_newest >= 18) external_.Fire(static_cast<ICoreWebView2*>(this), args);
+            if (!args->cancel) ++externalPrompts_;
+            args->Release();
+            return false;
+        }
         if (redirectedTo && !Start(redirectedTo, playersGesture, engineKind, true)) return false;
         Commit(redirectedTo ? redirectedTo : address);
         return true;
@@ -633,10 +808,20 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         const bool handled = args->handled != FALSE;
         args->Release();
         SetKeyboardState(before);
-        if (!handled && !ctrl && virtualKey == VK_F5 && !lastLoaded_.empty())
+        if (handled || !settings_->browserKeys) return handled;
+        if (!ctrl && virtualKey == VK_F5 && !lastLoaded_.empty())
             Load(lastLoaded_, COREWEBVIEW2_NAVIGATION_KIND_RELOAD);
-        if (!handled && ctrl && virtualKey == 'P') ++printDialogs_;
+        if (ctrl && virtualKey == 'P') ++printDialogs_;
+        if (ctrl && virtualKey == 'S') ShowSaveAs();
         return handled;
+    }
+    // "This event is raised when save as is triggered, programmatically or manually."
+    // (ICoreWebView2_25::add_SaveAsUIShowing)
+    void ShowSaveAs() {
+        auto* args = new FakeSaveAsArgs;
+        if (g_newest >= 25) saveAs_.Fire(static_cast<ICoreWebView2*>(this), args);
+        if (!args->cancel) ++saveAsDialogs_;
+        args->Release();
     }
 
     // NavigationStarting for the top frame; false when a handler cancelled it.
@@ -693,6 +878,11 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     Handlers<ICoreWebView2DownloadStartingEventHandler> downloads_;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_;
     Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> logins_;
+    Handlers<ICoreWebView2ContextMenuRequestedEventHandler> menus_;
+    Handlers<ICoreWebView2SaveAsUIShowingEventHandler> saveAs_;
+    Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_;
+    int saveAsDialogs_ = 0;
+    int externalPrompts_ = 0;
 };
 
 // The engine's own window in the host's: WebView2 shows its pages through DirectComposition,
@@ -857,9 +1047,11 @@ class TestRuntime final : public wv2test::Runtime {
         FakeEnvironment* environment = g.environment;
         if (environment) environment->dead = true;
         g = State{};
+        g_newest = 25;
         g.environment = environment;
         g.installed = installed;
     }
+    void LimitInterfaces(int newest) override { g_newest = newest; }
     void FailNextEnvironment(HRESULT status) override { g.failEnvironment = status; }
     void FailControllers(HRESULT status) override { g.failController = status; }
     int EnvironmentsMade() override { return g.environments; }

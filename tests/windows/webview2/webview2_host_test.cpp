@@ -89,6 +89,22 @@ class LogFile {
     std::wstring path_;
 };
 
+// Runs the thread's messages until `done` holds, for at most ten seconds.
+template <typename Done>
+bool PumpUntil(Done done) {
+    const DWORD until = GetTickCount() + 10000;
+    while (!done()) {
+        if (static_cast<LONG>(GetTickCount() - until) > 0) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
 class WebView2Host : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -482,6 +498,59 @@ TEST_F(WebView2Host, TheLauncherShowsNeitherScriptBoxesNorThePrintDialog) {
     EXPECT_EQ(PageOf(game_)->PrintDialogsShown(), 1);
 }
 
+// Silent: no dialog box of the engine's in the launcher, and Save as would write a file, which
+// no page may make the client do. The game window keeps the browser's own menu and keys. A
+// runtime older than the context-menu event (ICoreWebView2_11) and the save-as event (_25)
+// still keeps the launcher silent: no context menu there at all.
+TEST_F(WebView2Host, TheSilentLauncherNeitherPrintsNorSavesOnAnyRuntime) {
+    for (int newest : {25, 10}) {
+        SCOPED_TRACE("ICoreWebView2_" + std::to_string(newest));
+        runtime_->Reset(true);
+        runtime_->LimitInterfaces(newest);
+        OpenBoth();
+        wv2test::Page* launcher = PageOf(launcher_);
+        EXPECT_FALSE(launcher->ContextMenuOffers(L"print"));
+        EXPECT_FALSE(launcher->ContextMenuOffers(L"saveAs"));
+        EXPECT_EQ(launcher->ContextMenuOffers(L"copy"), newest >= 11);
+        launcher->PressKeyWithCtrl('S');
+        launcher->PressKeyWithCtrl('P');
+        EXPECT_EQ(launcher->SaveAsDialogsShown(), 0);
+        EXPECT_EQ(launcher->PrintDialogsShown(), 0);
+        wv2test::Page* game = PageOf(game_);
+        EXPECT_TRUE(game->ContextMenuOffers(L"saveAs"));
+        EXPECT_TRUE(game->ContextMenuOffers(L"print"));
+        game->PressKeyWithCtrl('S');
+        EXPECT_EQ(game->SaveAsDialogsShown(), 1);
+        wv2fixture::StopAll();
+        ASSERT_TRUE(wv2fixture::StartDesktop());
+    }
+}
+
+// "Any other address (tel:, steam:, a program's own scheme) is not opened and one line is
+// logged": the core decides it in WebView2 too, where the runtime tells of it
+// (LaunchingExternalUriScheme, ICoreWebView2_18); an older runtime shows its own prompt.
+TEST_F(WebView2Host, OtherSchemesAreTheCoresToDecideNotTheEnginesPrompt) {
+    for (int newest : {25, 17}) {
+        SCOPED_TRACE("ICoreWebView2_" + std::to_string(newest));
+        LogFile log;
+        runtime_->Reset(true);
+        runtime_->LimitInterfaces(newest);
+        OpenBoth();
+        wv2test::Page* game = PageOf(game_);
+        const int lines = log.Lines();
+        using Kind = wv2test::Page::Navigation;
+        EXPECT_FALSE(game->NavigateTop(L"steam://run/1", L"", true, Kind::NewDocument, nullptr));
+        EXPECT_EQ(std::wstring(game->Shown()), kGamePage);
+        EXPECT_EQ(game->ExternalPromptsShown(), newest >= 18 ? 0 : 1);
+        if (newest >= 18) {
+            EXPECT_TRUE(PumpUntil([&] { return log.Lines() == lines + 1; }))
+                << "the refusal was not logged";
+        }
+        wv2fixture::StopAll();
+        ASSERT_TRUE(wv2fixture::StartDesktop());
+    }
+}
+
 TEST_F(WebView2Host, OnlyTheGamePageItselfMayAskForAPassword) {
     OpenBoth();
     EXPECT_FALSE(PageOf(launcher_)->AskForLogin(kLauncherPage.c_str())) << "the launcher is silent";
@@ -528,22 +597,6 @@ TEST_F(WebView2Host, AProxysLoginIsTheEnginesToAskInEitherWindow) {
     SetSystemProxy(nullptr);
     EXPECT_FALSE(PageOf(game_)->AskForProxyLogin(L"http://proxy.test:3128"))
         << "no proxy configured: an address of another origin";
-}
-
-// Runs the thread's messages until `done` holds, for at most ten seconds.
-template <typename Done>
-bool PumpUntil(Done done) {
-    const DWORD until = GetTickCount() + 10000;
-    while (!done()) {
-        if (static_cast<LONG>(GetTickCount() - until) > 0) return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return true;
 }
 
 // "If a WebView2 app tries to create a nested message loop or modal UI synchronously within a

@@ -79,6 +79,15 @@ using LoginRequested =
     Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
              IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
              ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
+using MenuRequested = Callback<ICoreWebView2ContextMenuRequestedEventHandler,
+                               IID_ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
+                               ICoreWebView2ContextMenuRequestedEventArgs*>;
+using SaveAsShowing =
+    Callback<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+             ICoreWebView2*, ICoreWebView2SaveAsUIShowingEventArgs*>;
+using OtherScheme = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                             IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                             ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
 using ScriptDone = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
                             IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
 
@@ -326,6 +335,9 @@ class WebView2Host final : public WebHost {
         if (FAILED(webview_->get_Settings(settings.put())) || !settings) return;
         // Silent: script dialogs are answered by ScriptDialogOpening without showing.
         settings->put_AreDefaultScriptDialogsEnabled(silent_ ? FALSE : TRUE);
+        // A runtime without the context-menu event cannot take Print and Save as out of the
+        // menu: a silent view has no context menu there.
+        settings->put_AreDefaultContextMenusEnabled(silent_ && !menuEvent_ ? FALSE : TRUE);
         // The engine has no setting against printing: a silent view's pages find print() doing
         // nothing, in every frame.
         if (silent_ && printScriptId_.empty() && !printScriptPending_) {
@@ -536,16 +548,67 @@ class WebView2Host final : public WebHost {
                                                       &Self::OnNavigationStarting);
         Subscribe<ContentLoading, ICoreWebView2*>(w, &ICoreWebView2::add_ContentLoading,
                                                   &Self::OnContentLoading);
-        Ref<ICoreWebView2_4> w4 = webview_.As<ICoreWebView2_4>(IID_ICoreWebView2_4);
-        if (!w4) return;
-        Subscribe<DownloadStarting, ICoreWebView2*>(
-            w4.get(), &ICoreWebView2_4::add_DownloadStarting, &Self::OnDownload);
-        Subscribe<FrameCreated, ICoreWebView2*>(w4.get(), &ICoreWebView2_4::add_FrameCreated,
-                                                &Self::OnFrame);
-        Ref<ICoreWebView2_10> w10 = webview_.As<ICoreWebView2_10>(IID_ICoreWebView2_10);
-        if (!w10) return;
-        Subscribe<LoginRequested, ICoreWebView2*>(
-            w10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested, &Self::OnLogin);
+        // The newer events, each where the runtime has it.
+        if (auto w4 = webview_.As<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+            Subscribe<DownloadStarting, ICoreWebView2*>(
+                w4.get(), &ICoreWebView2_4::add_DownloadStarting, &Self::OnDownload);
+            Subscribe<FrameCreated, ICoreWebView2*>(w4.get(), &ICoreWebView2_4::add_FrameCreated,
+                                                    &Self::OnFrame);
+        }
+        if (auto w10 = webview_.As<ICoreWebView2_10>(IID_ICoreWebView2_10))
+            Subscribe<LoginRequested, ICoreWebView2*>(
+                w10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested, &Self::OnLogin);
+        auto w11 = webview_.As<ICoreWebView2_11>(IID_ICoreWebView2_11);
+        menuEvent_ = static_cast<bool>(w11);
+        if (w11)
+            Subscribe<MenuRequested, ICoreWebView2*>(
+                w11.get(), &ICoreWebView2_11::add_ContextMenuRequested, &Self::OnContextMenu);
+        if (auto w18 = webview_.As<ICoreWebView2_18>(IID_ICoreWebView2_18))
+            Subscribe<OtherScheme, ICoreWebView2*>(
+                w18.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme, &Self::OnOtherScheme);
+        if (auto w25 = webview_.As<ICoreWebView2_25>(IID_ICoreWebView2_25))
+            Subscribe<SaveAsShowing, ICoreWebView2*>(
+                w25.get(), &ICoreWebView2_25::add_SaveAsUIShowing, &Self::OnSaveAs);
+    }
+
+    // Silent: the engine shows no dialog box, and Save as would write a file, which no page may
+    // make the client do. The launcher's menu keeps everything else.
+    HRESULT OnContextMenu(ICoreWebView2ContextMenuRequestedEventArgs* args) {
+        Ref<ICoreWebView2ContextMenuItemCollection> items;
+        UINT32 count = 0;
+        if (!silent_ || FAILED(args->get_MenuItems(items.put())) || !items ||
+            FAILED(items->get_Count(&count)))
+            return S_OK;
+        for (UINT32 i = count; i-- > 0;) {
+            Ref<ICoreWebView2ContextMenuItem> item;
+            LPWSTR name = nullptr;
+            if (FAILED(items->GetValueAtIndex(i, item.put())) || !item ||
+                FAILED(item->get_Name(&name)))
+                continue;
+            // "the "Save as" menu item will be "saveAs"" (the item's Name): saveImageAs and
+            // saveLinkAs likewise.
+            const std::wstring n = TakeText(name);
+            if (n == L"print" || n.rfind(L"save", 0) == 0) items->RemoveValueAtIndex(i);
+        }
+        return S_OK;
+    }
+
+    // "raised when save as is triggered, programmatically or manually" (SaveAsUIShowing).
+    HRESULT OnSaveAs(ICoreWebView2SaveAsUIShowingEventArgs* args) {
+        if (silent_) args->put_Cancel(TRUE);
+        return S_OK;
+    }
+
+    // An address of a scheme the engine does not show goes where the core decides, as on
+    // Linux and with the classic control, never to the engine's own prompt.
+    HRESULT OnOtherScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+        args->put_Cancel(TRUE);
+        BOOL clicked = FALSE;
+        LPWSTR uri = nullptr;
+        if (FAILED(args->get_IsUserInitiated(&clicked))) clicked = FALSE;
+        args->get_Uri(&uri);
+        PostHandOff(TakeText(uri), clicked != FALSE, false);
+        return S_OK;
     }
 
     HRESULT OnContentLoading(ICoreWebView2ContentLoadingEventArgs*) {
@@ -565,9 +628,10 @@ class WebView2Host final : public WebHost {
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP          ? WM_KEYUP
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN ? WM_SYSKEYDOWN
                                                                                    : WM_SYSKEYUP;
-        // The engine's print dialog has no setting of its own: a silent view keeps Ctrl+P (with
-        // or without Shift) from the engine. Ctrl+Alt is AltGr, which types characters.
-        const bool printKey = silent_ && message == WM_KEYDOWN && key == 'P' &&
+        // The engine's print and save dialogs have no setting of their own: a silent view keeps
+        // Ctrl+P and Ctrl+S (with or without Shift) from the engine, on every runtime. Ctrl+Alt
+        // is AltGr, which types characters.
+        const bool printKey = silent_ && message == WM_KEYDOWN && (key == 'P' || key == 'S') &&
                               GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
         // The engine waits for this answer and takes no key back later: the core's
         // pre-translation decides now. The view may be gone when it returns.
@@ -770,7 +834,8 @@ class WebView2Host final : public WebHost {
     bool recovering_ = false;
     bool retried_ = false;  // this controller is being made from a second environment
     bool reloadedAfterCrash_ = false;
-    std::wstring clicked_;  // the address of the player's last click, until a page loads
+    bool menuEvent_ = false;  // the runtime has ContextMenuRequested
+    std::wstring clicked_;    // the address of the player's last click, until a page loads
     struct HandOff {
         std::wstring address;
         bool playersClick;
