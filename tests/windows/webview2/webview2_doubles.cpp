@@ -183,26 +183,33 @@ class FakeDialogArgs final : public ICoreWebView2ScriptDialogOpeningEventArgsStu
     }
 };
 
-class FakeNewWindowArgs final : public ICoreWebView2NewWindowRequestedEventArgsStub {
+// Arguments that name an address and whether the player's gesture asked for it.
+template <typename Stub>
+class AddressArgs : public Stub {
   public:
-    FakeNewWindowArgs(std::wstring uri, bool click) : uri_(std::move(uri)), click_(click) {}
-    BOOL handled = FALSE;
+    AddressArgs(std::wstring uri, bool gesture) : uri_(std::move(uri)), gesture_(gesture) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
         *out = Copy(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        *out = click_ ? TRUE : FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
-        handled = v;
+        *out = gesture_ ? TRUE : FALSE;
         return S_OK;
     }
 
   private:
     std::wstring uri_;
-    bool click_;
+    bool gesture_;
+};
+
+class FakeNewWindowArgs final : public AddressArgs<ICoreWebView2NewWindowRequestedEventArgsStub> {
+  public:
+    using AddressArgs::AddressArgs;
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+        handled = v;
+        return S_OK;
+    }
 };
 
 // A navigation's request headers, as NavigationStarting hands them over. "The HTTP request
@@ -419,29 +426,19 @@ class FakeSaveAsArgs final : public ICoreWebView2SaveAsUIShowingEventArgsStub {
     }
 };
 
-class FakeExternalArgs final : public ICoreWebView2LaunchingExternalUriSchemeEventArgsStub {
+// "`TRUE` when the external URI scheme request was initiated through a user gesture."
+// (IsUserInitiated)
+class FakeExternalArgs final
+    : public AddressArgs<ICoreWebView2LaunchingExternalUriSchemeEventArgsStub> {
   public:
-    FakeExternalArgs(std::wstring uri, bool gesture) : uri_(std::move(uri)), gesture_(gesture) {}
+    using AddressArgs::AddressArgs;
     BOOL cancel = FALSE;
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
-        *out = Copy(uri_);
-        return S_OK;
-    }
-    // "`TRUE` when the external URI scheme request was initiated through a user gesture."
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        *out = gesture_ ? TRUE : FALSE;
-        return S_OK;
-    }
     // "If set to `TRUE`, the external URI scheme will not be launched, and the default dialog
     // is not displayed." (Cancel)
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
         cancel = v;
         return S_OK;
     }
-
-  private:
-    std::wstring uri_;
-    bool gesture_;
 };
 
 // The newest ICoreWebView2_N the runtime answers to (LimitInterfaces).
