@@ -54,6 +54,9 @@ class Page {
     enum class Navigation { NewDocument, Reload, BackOrForward };
     virtual bool NavigateTop(const wchar_t* address, const wchar_t* from, bool playersGesture,
                              Navigation kind, const wchar_t* redirectedTo) = 0;
+    // The player clicks a link whose server answers without a document (204 No Content): the
+    // navigation starts and nothing loads; the page shown stays.
+    virtual void ClickLinkLoadingNothing(const wchar_t* address) = 0;
     // A download, started by a click on a link to it or by the page itself: true when the file
     // would be written.
     virtual bool StartDownload(const wchar_t* address, bool playersClick) = 0;

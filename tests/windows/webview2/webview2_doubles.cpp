@@ -719,6 +719,12 @@ class FakeView final : public ICoreWebView2_25Stub, public wv2test::Page {
         args->Release();
         return written;
     }
+    // NavigationStarting with the player's gesture ("TRUE when the navigation was initiated
+    // through a user gesture", IsUserInitiated) and no document: "`ContentLoading` triggers
+    // before any content is loaded", and a 204 answer commits none, so it does not trigger.
+    void ClickLinkLoadingNothing(const wchar_t* address) override {
+        Start(address, true, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT, false);
+    }
     // Chromium itself refuses a top navigation that a frame of another origin asks for without
     // the player's activation, before any event is raised ("cross-origin iframes cannot
     // navigate the top frame to a different origin ... without user activation", its

@@ -645,6 +645,21 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     EXPECT_NE(opened.find(L"https://forum.test/thread"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"by-page"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"popup"), std::wstring::npos) << opened;
+
+    // A click that loaded nothing is spent by the page's own next navigation: the page cannot
+    // start a download of that address later as if it were the player's.
+    DeleteFileW(OnWine(WV2_OPENED).c_str());
+    page->ClickLinkLoadingNothing(L"http://files.test/stale.zip");
+    EXPECT_FALSE(page->StartDownload(L"http://files.test/stale.zip", false));
+    EXPECT_FALSE(page->RequestNewWindow(L"https://forum.test/after", true));
+    // Each address has its own browser process: the later one arriving proves nothing about
+    // the earlier, so the stale one is given the whole time bound to show up.
+    PumpUntil([&] {
+        opened = ReadOpened();
+        return opened.find(L"stale.zip") != std::wstring::npos;
+    });
+    EXPECT_NE(opened.find(L"forum.test/after"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"stale.zip"), std::wstring::npos) << opened;
 }
 
 TEST_F(WebView2Host, AFailedRendererIsReloadedOncePerNavigation) {

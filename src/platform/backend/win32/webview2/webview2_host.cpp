@@ -726,7 +726,12 @@ class WebView2Host final : public WebHost {
     // intervention, content/browser/framebusting_browsertest.cc).
     HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
         BOOL clicked = FALSE;
-        if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) return S_OK;
+        if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) {
+            // A navigation of the page's own: an earlier click (one that loaded nothing, a "204
+            // No Content") is spent, and a download the page starts later is not the player's.
+            clicked_.clear();
+            return S_OK;
+        }
         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         Ref<ICoreWebView2NavigationStartingEventArgs3> args3 =
             Ref<ICoreWebView2NavigationStartingEventArgs>::Share(args)
