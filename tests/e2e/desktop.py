@@ -113,7 +113,9 @@ class BeaconServer:
                     outer._lock.notify_all()
                     route = outer._routes.get(parts.path)
                 if route and self.command != "OPTIONS":
-                    status, ctype, content, extra = route
+                    status, ctype, content, extra, delay = route
+                    if delay:
+                        time.sleep(delay)
                     self.send_response(status)
                     self.send_header("Content-Type", ctype)
                     for name, value in extra.items():
@@ -143,13 +145,13 @@ class BeaconServer:
         self._thread.start()
 
     def serve(self, path, content, content_type="text/html; charset=utf-8", status=200,
-              headers=None):
+              headers=None, delay=0.0):
         """Answers requests for `path` with `content` (str or bytes) instead of 204, with the
-        extra response `headers` (a dict) if given."""
+        extra response `headers` (a dict) if given, `delay` seconds after the request came."""
         if isinstance(content, str):
             content = content.encode("utf-8")
         with self._lock:
-            self._routes[path] = (status, content_type, content, dict(headers or {}))
+            self._routes[path] = (status, content_type, content, dict(headers or {}), delay)
 
     @property
     def requests(self):

@@ -86,8 +86,6 @@ class AlternationTest(unittest.TestCase):
             portal.wait_page("launcher", count=cycle + 1)
             self.assertTrue(client.running(), f"client gone after {cycle} cycles:\n{client.log()}")
             launcher_windows.append(sorted(desktop.find_windows(pid=client.pid)))
-            if game_windows:  # kept for the next game: unmapped, so in no taskbar or pager
-                self.assertFalse(desktop.is_mapped(game_windows[-1]), f"cycle {cycle}")
             tree = {client.pid} | client.helpers()
             rows.append((cycle, _status_kib(client.pid, "VmRSS"),
                          sum(_rollup_kib(p, "Rss") for p in tree),
@@ -111,6 +109,10 @@ class AlternationTest(unittest.TestCase):
             desktop.key("alt+y", window=box)
             desktop.wait_until(lambda: not desktop.is_mapped(box), 15,
                                message="the question box to close")
+            # Kept for the next game: unmapped, so in no taskbar or pager. (Awaited here: the
+            # launcher's page starts the next game shortly after it has loaded.)
+            desktop.wait_until(lambda: not desktop.is_mapped(game[0]), 15,
+                               message=f"cycle {cycle}: the game window to be unmapped")
 
         measure(CYCLES)
         segments = _shared_memory_segments(client.pid)

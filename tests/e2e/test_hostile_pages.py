@@ -2,6 +2,7 @@
 login boxes a page asks for, downloads a page starts of an address the player clicked long
 before, and where the player's clicks on links of every kind go."""
 
+import os
 import time
 import unittest
 import urllib.parse
@@ -126,6 +127,132 @@ class FrameTakeoverTest(unittest.TestCase):
         game = site.game_window()
         self.assertEqual(desktop.window_name(game), "t" + HINT)
         self.assertEqual([r for r in b.requests + c.requests if r.path == "/game.html"], [])
+
+
+# A frame that asks for the top page to be its own address and reloads itself at once: the top
+# page's request and the frame's reload are for the same address. In the launcher the frame's
+# server answers at once, in the game page late.
+RELOAD_TOP = """<!doctype html><meta charset="utf-8"><body style="margin: 0">
+<iframe src="%(frame)s/reloader.html?view=%(view)s&a=%(a_enc)s"></iframe>
+<script>
+%(view_js)s
+setInterval(function () {
+  fetch('/next-' + view).then(function (r) {
+    if (r.status !== 200) return;
+    new Image().src = '/still?view=' + view;
+    if (view === 'launcher')
+      window.external.outLink('t', location.origin + '/reload-top.html?view=game');
+  });
+}, 300);
+</script>"""
+RELOADER = """<!doctype html><meta charset="utf-8"><script>
+var q = new URLSearchParams(location.search);
+if (window === top) {
+  new Image().src = q.get('a') + '/took_top?view=' + q.get('view') +
+      '&external=' + typeof window.external.outLink;
+  try { window.external.outLink('Server 1', location.href); } catch (e) {}
+} else {
+  top.location = location.href;
+  location.reload();
+}
+</script>"""
+
+
+class FrameReloadTakeoverTest(unittest.TestCase):
+    def test_a_frames_reload_of_its_own_address_does_not_carry_the_top_page_there(self):
+        site = SiteClient(start=False)
+        self.addCleanup(site.close)
+        servers = {"launcher": other_origin(self), "game": other_origin(self)}
+        a = site.beacon.url
+        for view, path in (("launcher", "/launcher.html"), ("game", "/reload-top.html")):
+            site.beacon.serve(path, RELOAD_TOP % {
+                "a_enc": urllib.parse.quote(a, safe=""), "frame": servers[view].url,
+                "view": view, "view_js": VIEW_JS})
+        servers["launcher"].serve("/reloader.html", RELOADER)
+        servers["game"].serve("/reloader.html", RELOADER, delay=0.8)
+        site.start()
+
+        for view in VIEWS:
+            with self.subTest(view):
+                frame = servers[view]
+                # The frame's first load, then the top page's request for the same address.
+                desktop.wait_until(lambda: len(frame.requests) >= 2, 30,
+                                   message=f"{view}: the frame's attempt")
+                desktop.wait_until(lambda: site.reports("/took_top") or
+                                   frame.url in site.client.log(), 15,
+                                   message=f"{view}: the attempt to be decided")
+                self.assertEqual(site.reports("/took_top"), [],
+                                 "a frame of another origin became the top page")
+                site.beacon.serve(f"/next-{view}", "go")
+                site.beacon.wait_for("/still", lambda r: r.query["view"] == view, timeout=15)
+        self.assertEqual(desktop.window_name(site.game_window()), "t" + HINT)
+        self.assertEqual(site.reports("/took_top"), [])
+
+
+# --- A game page that never yields --------------------------------------------------------------
+
+STUCK_LAUNCHER = """<!doctype html><meta charset="utf-8"><script>
+new Image().src = '/launcher_loaded?n=' + Date.now();
+fetch('/start').then(function (r) {
+  if (r.status === 200) window.external.outLink('t', location.origin + '/stuck.html');
+});
+</script>"""
+STUCK_GAME = """<!doctype html><meta charset="utf-8"><script>
+new Image().src = '/stuck_ran';
+setTimeout(function () { for (;;) {} }, 300);
+</script>"""
+
+
+def web_processes(client):
+    out = []
+    for pid in client.helpers():
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    out.append(pid)
+        except OSError:
+            pass
+    return out
+
+
+def busy(pid, seconds=1.0):
+    """True when `pid` used most of a core over `seconds`."""
+    def ticks():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    try:
+        before = ticks()
+        time.sleep(seconds)
+        return (ticks() - before) / os.sysconf("SC_CLK_TCK") > 0.5 * seconds
+    except OSError:
+        return False
+
+
+class StuckGamePageTest(unittest.TestCase):
+    def test_a_game_page_that_never_yields_does_not_take_the_next_launcher_with_it(self):
+        site = SiteClient(STUCK_LAUNCHER, {"/stuck.html": STUCK_GAME, "/start": "go"})
+        self.addCleanup(site.close)
+        game = site.game_window()
+        site.beacon.wait_for("/stuck_ran", timeout=15)
+        time.sleep(1.0)  # the page's loop is running
+        site.beacon.serve("/start", "", status=204)  # the next launcher stays
+        for _ in range(3):
+            desktop.key("alt+F4", window=game)
+            try:
+                box = desktop.find_window(name="退出游戏", pid=site.client.pid, timeout=5)
+                break
+            except desktop.WaitTimeout:
+                pass
+        else:
+            self.fail("no close question")
+        desktop.key("alt+y", window=box)
+        # The next launcher's page loads, and the process the game page holds is ended.
+        desktop.wait_until(lambda: len(site.reports("/launcher_loaded")) >= 2, 30,
+                           message="the next launcher's page")
+        desktop.wait_until(lambda: not any(busy(p) for p in web_processes(site.client)), 30,
+                           message="the stuck web process to end")
+        self.assertTrue(site.client.running())
 
 
 # --- Login boxes -------------------------------------------------------------------------------

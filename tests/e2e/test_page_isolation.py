@@ -35,12 +35,16 @@ LAUNCHER = """<!doctype html><meta charset="utf-8"><body>
 <iframe sandbox="allow-scripts" srcdoc="%(srcdoc)s"></iframe>
 <script>
 var base = '%(base)s';
-// The page's own raw messages: without the host script's secret, and with a made-up one.
-var h = window.webkit.messageHandlers.nebriskExternal;
-h.postMessage({name: 'outLink', args: [{t: 's', v: 'raw'}, {t: 's', v: base + '/game.html?who=top-raw'}]});
-h.postMessage({k: '0123456789abcdef0123456789abcdef', name: 'outLink',
-               args: [{t: 's', v: 'guess'}, {t: 's', v: base + '/game.html?who=top-guess'}]});
-new Image().src = base + '/attempt?who=top&external=' + (typeof window.external);
+// The page's own raw messages, if it could reach the engine's handler: without the host
+// script's secret, with a made-up one, and one far too big to read.
+var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.nebriskExternal;
+try {
+  h.postMessage({name: 'outLink', args: [{t: 's', v: 'raw'}, {t: 's', v: base + '/game.html?who=top-raw'}]});
+  h.postMessage({k: '0123456789abcdef0123456789abcdef', name: 'outLink',
+                 args: [{t: 's', v: 'guess'}, {t: 's', v: base + '/game.html?who=top-guess'}]});
+  h.postMessage(new Array(1 << 20).fill(0));
+} catch (e) {}
+new Image().src = base + '/attempt?who=top&external=' + (typeof window.external) + '&handler=' + (h ? 1 : 0);
 setTimeout(function () {
   if (location.search !== '?stay') window.external.outLink('top', base + '/game.html?who=top');
 }, 3000);
@@ -117,6 +121,9 @@ class HostObjectReachTest(unittest.TestCase):
         for who in ("cross-origin", "in-cross-origin", "srcdoc"):
             self.assertEqual(attempts[who]["called"], "threw", who)
             self.assertNotEqual(attempts[who]["external"], "object", who)
+        # No page script, of any frame, reaches the host's message channel itself.
+        for who in ("top", "cross-origin", "in-cross-origin", "srcdoc"):
+            self.assertEqual(attempts[who]["handler"], "0", who)
 
         game = site.game_window(timeout=20)
         loads = desktop.wait_until(lambda: site.reports("/game_loaded"), 20)

@@ -14,7 +14,8 @@ from test_faults import answer_yes, web_processes
 
 PAGE = (602, 261)  # the launcher's page, in frame coordinates
 
-# What a page can see of the host: window.external, the message handler behind it, full screen.
+# What a page can see of the host: window.external, the message channel behind it (never the
+# page's to reach), full screen.
 PROBE = ("'ext=' + typeof (window.external && window.external.outLink) + '&handler=' + "
          "!!(window.webkit && window.webkit.messageHandlers && "
          "window.webkit.messageHandlers.nebriskExternal) + '&fs=' + !!(document.fullscreenEnabled || document.webkitFullscreenEnabled)")
@@ -44,7 +45,7 @@ class WebProcessReuseTest(unittest.TestCase):
         client = site.client
         first = site.beacon.wait_for("/launcher", timeout=30)
         self.assertEqual((first.query["ext"], first.query["handler"], first.query["fs"]),
-                         ("function", "true", "false"))
+                         ("function", "false", "false"))
         self.assertEqual(len(web_processes(client)), 1)
 
         # Killed under the launcher: its page is loaded again and still reaches the host.

@@ -70,6 +70,14 @@ int main(int argc, char** argv) {
                                            argv[3]);
         return 0;
     }
+    if (mode == "relay" && argc == 4) {
+        std::cout << win::HostRelayScript(argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "sender" && argc == 3) {
+        std::cout << win::HostRelaySender(argv[2]);
+        return 0;
+    }
     if (mode == "read" && argc == 3) {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::cerr << "usage: host_script_probe script SECRET POST | read SECRET\n";
+    std::cerr << "usage: host_script_probe script SECRET POST | relay EVENT POST | sender EVENT"
+                 " | read SECRET\n";
     return 2;
 }

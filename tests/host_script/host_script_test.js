@@ -136,5 +136,43 @@ assert.deepStrictEqual(
     read(['{"k":"' + SECRET + '","name":"outLink","args":[{"t":"s","v":"\\ud800x\\u00e9é\\/"}]}']),
     [{name: 'outLink', args: [['s', '\ufffdx\u00e9\u00e9/']]}]);
 
+// A channel kept in a script world of the host's own: the page side sends each message as text
+// by an event on its document, and the relay in that world passes on what it may.
+const EVENT = 'host-call';
+const sender = childProcess.execFileSync(probe, ['sender', EVENT], {encoding: 'utf8'});
+const relay = childProcess.execFileSync(probe, ['relay', EVENT, 'channel.post'], {encoding: 'utf8'});
+const LIMIT = 64 * 1024;
+
+// The relay and the host script in one frame (`win`), sharing its document; what reaches the
+// channel.
+function relayed(win) {
+  const document = new EventTarget();
+  const relayedTexts = [];
+  vm.runInNewContext(relay, {window: win, document, channel: {post: (t) => relayedTexts.push(t)}});
+  const page = {window: win, document, EventTarget, CustomEvent, JSON};
+  vm.runInNewContext(script.replace('(channel.post)', '(' + sender + ')'), page);
+  const send = (detail) => document.dispatchEvent(new CustomEvent(EVENT, {detail}));
+  return {relayedTexts, send, external: win.external};
+}
+for (const c of frameCases) {
+  let win = null;
+  for (const [origin, foreign] of c.chain) win = fakeWindow(origin, win, foreign);
+  const {relayedTexts, send} = relayed(win);
+  send('{}');
+  assert.strictEqual(relayedTexts.length, c.offered ? 1 : 0, 'relay: ' + c.name);
+}
+{
+  const {relayedTexts, send, external} = relayed(fakeWindow(SITE));
+  external.outLink('s1', 'http://a.example/game');
+  assert.deepStrictEqual(read(relayedTexts), [calls[0]], 'a call through the relay');
+  // Only texts, and none longer than a host call can be, are passed on.
+  for (const detail of ['x'.repeat(LIMIT + 1), new Array(1000).fill(0), {k: SECRET}, null, 7]) send(detail);
+  send('y'.repeat(LIMIT));
+  assert.deepStrictEqual(relayedTexts.slice(1), ['y'.repeat(LIMIT)]);
+  // And the host reads nothing longer than that many units can take in UTF-8.
+  assert.deepStrictEqual(read(['{"k":"' + SECRET + '","name":"outLink","args":[{"t":"s","v":"' +
+                               'x'.repeat(3 * LIMIT) + '"}]}']), [null]);
+}
+
 console.log('host script: ' + frameCases.length + ' frame cases, ' + accepted.length + ' calls, ' +
             forged.length + ' forged messages: ok');

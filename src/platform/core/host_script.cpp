@@ -33,10 +33,9 @@ std::string MethodTable(const std::vector<ExternalMethod>& methods) {
     return table + "}";
 }
 
-// The script's body; each marker is replaced once, by text that holds no '@'.
-constexpr std::string_view kScript = R"JS((function (post) {
-  'use strict';
-  if (typeof post !== 'function') return;
+// The frames a host object is for, as a statement that returns from the enclosing function in
+// any other frame.
+constexpr std::string_view kFrameRule = R"JS(
   // The operator's own frames only: every frame from this one up to the top has the top page's
   // origin. A cross-origin window throws on reading its origin; a sandboxed frame's is "null".
   try {
@@ -46,7 +45,13 @@ constexpr std::string_view kScript = R"JS((function (post) {
   } catch (e) {
     return;
   }
-  var key = @KEY@;
+)JS";
+
+// The script's body; each marker is replaced once, by text that holds no '@'.
+constexpr std::string_view kScript = R"JS((function (post) {
+  'use strict';
+  if (typeof post !== 'function') return;
+@FRAMES@  var key = @KEY@;
   var table = Object.assign(Object.create(null), @TABLE@);
   var badCount = @BADCOUNT@, mismatch = @MISMATCH@;
   // Names match in any ASCII letter case, as the host matches them.
@@ -100,7 +105,19 @@ constexpr std::string_view kScript = R"JS((function (post) {
   } catch (e) {}
 })(@POST@);)JS";
 
-void ReplaceMarker(std::string& text, std::string_view marker, const std::string& value) {
+// The relay, in a script world of its own: it passes on the message texts of its own frame's
+// page, and only in the frames the host object is for.
+constexpr std::string_view kRelay = R"JS((function (post) {
+  'use strict';
+  if (typeof post !== 'function') return;
+@FRAMES@  var limit = @LIMIT@;
+  document.addEventListener(@EVENT@, function (e) {
+    var text = e.detail;
+    if (typeof text === 'string' && text.length <= limit) post(text);
+  }, true);
+})(@POST@);)JS";
+
+void ReplaceMarker(std::string& text, std::string_view marker, std::string_view value) {
     const std::size_t at = text.find(marker);
     if (at != std::string::npos) text.replace(at, marker.size(), value);
 }
@@ -139,6 +156,7 @@ std::optional<ScriptValue> ReadArgument(const Json& arg) {
 std::string HostObjectScript(const std::vector<ExternalMethod>& methods, std::string_view secret,
                              std::string_view postFunction) {
     std::string script(kScript);
+    ReplaceMarker(script, "@FRAMES@", kFrameRule);
     ReplaceMarker(script, "@KEY@", JsonString(secret));
     ReplaceMarker(script, "@TABLE@", MethodTable(methods));
     ReplaceMarker(script, "@BADCOUNT@", JsonString(ScriptErrorText(DISP_E_BADPARAMCOUNT)));
@@ -147,9 +165,27 @@ std::string HostObjectScript(const std::vector<ExternalMethod>& methods, std::st
     return script;
 }
 
+std::string HostRelayScript(std::string_view eventName, std::string_view postFunction) {
+    std::string script(kRelay);
+    ReplaceMarker(script, "@FRAMES@", kFrameRule);
+    ReplaceMarker(script, "@LIMIT@", std::to_string(kMaxHostMessageLength));
+    ReplaceMarker(script, "@EVENT@", JsonString(eventName));
+    ReplaceMarker(script, "@POST@", postFunction);
+    return script;
+}
+
+std::string HostRelaySender(std::string_view eventName) {
+    // What it uses is taken before any of the page's own script runs.
+    return "(function () { var d = document, E = CustomEvent, text = JSON.stringify,"
+           " send = EventTarget.prototype.dispatchEvent; return function (m) {"
+           " send.call(d, new E(" +
+           JsonString(eventName) + ", {detail: text(m)})); }; })()";
+}
+
 bool ReadHostScriptMessage(std::string_view json, std::string_view secret, std::wstring& name,
                            std::vector<ScriptValue>& args) {
-    if (secret.empty()) return false;
+    // Bounded before it is read: a message of any size costs the host nothing.
+    if (secret.empty() || json.size() > kMaxHostMessageBytes) return false;
     std::optional<Json> message = ParseJson(json);
     if (!message || message->type != Json::Type::Object) return false;
     // Anything but the host script is refused unread.

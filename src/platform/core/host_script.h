@@ -34,8 +34,24 @@ struct ExternalMethod {
 std::string HostObjectScript(const std::vector<ExternalMethod>& methods, std::string_view secret,
                              std::string_view postFunction);
 
+// The longest message text a relay passes on, in UTF-16 code units, and the most bytes the host
+// reads of one (its UTF-8 form is at most three bytes a unit). A host call is a name and a few
+// short texts; anything longer is not the host script's.
+inline constexpr std::size_t kMaxHostMessageLength = 64 * 1024;
+inline constexpr std::size_t kMaxHostMessageBytes = 3 * kMaxHostMessageLength;
+
+// For an engine that can keep the host's message channel out of the pages' reach (a script world
+// of the host's own): a script for that world that passes on the texts the page side's
+// `postFunction` of HostObjectScript (HostRelaySender) sends as the detail of a `eventName` event
+// on the document, up to kMaxHostMessageLength, in the frames the host object is for.
+// `postFunction` is the channel's function, as for HostObjectScript.
+std::string HostRelayScript(std::string_view eventName, std::string_view postFunction);
+// The page side's post function (for HostObjectScript) that sends to that relay.
+std::string HostRelaySender(std::string_view eventName);
+
 // Reads a message the host script posted, as JSON text (the engine's own serialisation of the
-// message object). False when it does not carry `secret`, is malformed, or holds a value the
+// message object). False when it is longer than kMaxHostMessageBytes, does not carry `secret`,
+// is malformed, or holds a value the
 // host cannot turn into text (the page has already been told so). `secret` must not be empty.
 bool ReadHostScriptMessage(std::string_view json, std::string_view secret, std::wstring& name,
                            std::vector<ScriptValue>& args);

@@ -192,8 +192,11 @@ WebKitWebView* GtkDesktop::WebProcessRelative() {
     // The newest live view: during a hand-over that is the window going away, whose process
     // the next window's page takes over. Before the first view, the process started with the
     // desktop.
+    // A process that does not answer (a page in it never yields) is no one's to share.
     WebKitWebView* relative = StartedWebProcessView();
-    for (Native* v : natives_.WebViews()) relative = WEBKIT_WEB_VIEW(v->widget);
+    for (Native* v : natives_.WebViews())
+        if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(v->widget)))
+            relative = WEBKIT_WEB_VIEW(v->widget);
     return relative;
 }
 
@@ -254,6 +257,10 @@ void GtkDesktop::RealizeChild(HWND hwnd, const win::WindowProjection& view) {
         n->kind = view.kind;
         if (n->kind == Kind::WebView) {
             kept = pool_.TakeWebView(topNative->widget);
+            if (kept && !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(kept))) {
+                gtk_widget_destroy(kept);  // its page would wait for a process that is stuck
+                kept = nullptr;
+            }
             if (kept) {
                 n->widget = kept;
                 AdoptWebView(kept, hwnd);

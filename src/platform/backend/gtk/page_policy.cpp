@@ -15,9 +15,7 @@ namespace {
 // One navigation the engine asked about, in any frame of the view.
 struct Navigation {
     std::string uri;
-    bool gesture = false;    // started by the player's gesture in the frame that asked
-    std::wstring initiator;  // the asking page's origin, as its Referer names it
-    bool historyOrReload = false;
+    bool gesture = false;  // started by the player's gesture in the frame that asked
 };
 
 struct PolicyState {
@@ -25,7 +23,8 @@ struct PolicyState {
     bool hostLoadExpected = false;
     std::wstring hostOrigin;     // origin of the page the host loads (last asked for)
     bool topLoadByHost = false;  // the top frame's current load is the host's own
-    std::wstring shownOrigin;    // origin of the page the view shows (committed)
+    std::string shownUri;        // the page the view shows (committed)
+    std::wstring shownOrigin;    // and its origin
     // The newest last; an address appears once (the newest navigation to it).
     std::deque<Navigation> recent;
 };
@@ -63,13 +62,6 @@ Navigation Read(WebKitNavigationAction* action) {
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     n.uri = uri ? uri : "";
     n.gesture = webkit_navigation_action_is_user_gesture(action);
-    SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
-    const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    n.initiator = win::OriginOf(Wide(referer));
-    const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    n.historyOrReload = type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
-                        type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
-                        type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
     return n;
 }
 
@@ -78,32 +70,57 @@ void HandOff(const std::string& uri, bool playersClick, bool download) {
     win::HandOffAddress(Wide(uri.c_str()), playersClick, download);
 }
 
-// The engine tells which load is the top frame's only when its answer arrives, and which frame
-// asked for it only by the Referer (the asking page's address, kept through redirects).
-bool MayReplaceTopPage(PolicyState& state, WebKitURIRequest* request) {
+bool InHistory(const GList* items, const char* uri) {
+    for (const GList* i = items; i; i = i->next) {
+        auto* item = static_cast<WebKitBackForwardListItem*>(i->data);
+        if (g_strcmp0(webkit_back_forward_list_item_get_uri(item), uri) == 0 ||
+            g_strcmp0(webkit_back_forward_list_item_get_original_uri(item), uri) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The top page's own address again: the page shown (a reload) or one of the top page's own
+// history entries (back, forward). Whoever asked, nothing of another page comes in. (A frame's
+// reload of its own address says nothing about the top page: the engine does not say which
+// frame a navigation is for, so the address alone must never stand for that.)
+bool IsTopPagesOwnAddress(const PolicyState& state, WebKitWebView* view, const char* uri) {
+    if (!uri || !*uri) return false;
+    if (state.shownUri == uri) return true;
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+    GList* back = webkit_back_forward_list_get_back_list(history);
+    GList* forward = webkit_back_forward_list_get_forward_list(history);
+    const bool found = InHistory(back, uri) || InHistory(forward, uri);
+    g_list_free(back);
+    g_list_free(forward);
+    return found;
+}
+
+// The engine says which load is the top frame's only when its answer arrives, and which frame
+// asked for it only by that request's Referer (the asking page's address, kept through
+// redirects). So the decision is taken here, from what belongs to this request.
+bool MayReplaceTopPage(PolicyState& state, WebKitWebView* view, WebKitURIRequest* request) {
     if (state.topLoadByHost || !request) return true;
     const char* uri = webkit_uri_request_get_uri(request);
-    const Navigation* navigation = Find(state, uri ? uri : "");
-    if (navigation && navigation->historyOrReload) return true;
+    if (IsTopPagesOwnAddress(state, view, uri)) return true;
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    const std::wstring initiator = referer      ? win::OriginOf(Wide(referer))
-                                   : navigation ? navigation->initiator
-                                                : L"";
-    if (win::MayNavigateTopFrame(initiator, state.shownOrigin, navigation && navigation->gesture))
+    const Navigation* navigation = Find(state, uri ? uri : "");
+    if (win::MayNavigateTopFrame(win::OriginOf(Wide(referer)), state.shownOrigin,
+                                 navigation && navigation->gesture))
         return true;
     win::LogLine(std::string("a frame of another origin may not send the page to ") +
                  std::string(uri ? uri : "").substr(0, 200));
     return false;
 }
 
-gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     auto* state = static_cast<PolicyState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
-            MayReplaceTopPage(*state, webkit_response_policy_decision_get_request(response)))
+            MayReplaceTopPage(*state, view, webkit_response_policy_decision_get_request(response)))
             return FALSE;
         webkit_policy_decision_ignore(decision);  // the page shown stays
         return TRUE;
@@ -138,7 +155,9 @@ void OnLoadChanged(WebKitWebView* wv, WebKitLoadEvent event, gpointer data) {
         state->topLoadByHost = state->hostLoadExpected;
         state->hostLoadExpected = false;
     } else if (event == WEBKIT_LOAD_COMMITTED) {
-        state->shownOrigin = win::OriginOf(Wide(webkit_web_view_get_uri(wv)));
+        const char* uri = webkit_web_view_get_uri(wv);
+        state->shownUri = uri ? uri : "";
+        state->shownOrigin = win::OriginOf(Wide(uri));
     }
 }
 

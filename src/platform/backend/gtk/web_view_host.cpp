@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/backend/gtk/page_policy.h"
@@ -11,6 +13,7 @@
 #include "platform/backend/gtk/workarounds.h"
 #include "platform/core/host_call.h"
 #include "platform/core/host_script.h"
+#include "platform/core/log_line.h"
 #include "platform/core/view_style.h"
 #include "platform/core/window.h"
 
@@ -28,6 +31,9 @@ struct ViewState {
     bool reloadedAfterCrash = false;  // the one automatic reload of this navigation is used
     bool stoppedAfterCrash = false;   // stopped again after that reload: waits for a click
     bool followsToplevel = false;     // page full screen ends with the window's
+    // The host's load that has not shown its page yet, to be asked for again in a new web
+    // process; empty when the view shows what it was asked to.
+    std::function<void(WebKitWebView*)> pendingLoad;
 };
 constexpr char kViewState[] = "nebrisk-view-state";
 // Set on a view whose web process died (workaround::kKeepViewsThatLostTheirProcess).
@@ -57,8 +63,14 @@ std::string RandomSecret() {
     return out;
 }
 
-// The engine's way for the host script to post a message, given to the core's script.
-constexpr char kPostFunction[] =
+// The host's message channel lives in a script world of its own, which no page script can
+// reach: a frame that may not have the host object cannot post to it at all. The host script in
+// the page hands each message, as text, to the relay in that world by an event on its document;
+// the relay passes on only texts of bounded size, and only in the frames the object is for.
+constexpr char kHostWorld[] = "nebrisk-host";
+constexpr char kHostCallEvent[] = "nebrisk-host-call";
+// The relay's way to post: the channel, seen only in the host's world.
+constexpr char kRelayPostFunction[] =
     "(function () { var h = window.webkit && window.webkit.messageHandlers &&"
     " window.webkit.messageHandlers.nebriskExternal; return h && h.postMessage.bind(h); })()";
 
@@ -67,12 +79,17 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const HWND view = state->view;
     // A late message from a page whose window is already gone has nobody to go to.
     if (!win::FindWindowRecord(view) || state->secret.empty()) return;
+    // Only the relay can post here, and it posts text.
     JSCValue* message = webkit_javascript_result_get_js_value(result);
-    char* json = message && jsc_value_is_object(message) ? jsc_value_to_json(message, 0) : nullptr;
+    if (!message || !jsc_value_is_string(message)) return;
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::wstring name;
     std::vector<win::ScriptValue> args;
-    const bool read = json && win::ReadHostScriptMessage(json, state->secret, name, args);
-    g_free(json);
+    const bool read =
+        text && win::ReadHostScriptMessage(std::string_view(text, size), state->secret, name, args);
+    g_bytes_unref(bytes);
     if (!read) return;
     // The page has had its answer already (the message is posted): the outcome goes nowhere.
     // This may create or close windows (and views) re-entrantly; nothing is used afterwards.
@@ -116,6 +133,21 @@ void OnWebProcessTerminated(WebKitWebView* wv, WebKitWebProcessTerminationReason
     state->reloadedAfterCrash = true;
     ExpectHostLoad(GTK_WIDGET(wv), CurrentUri(wv));
     webkit_web_view_reload(wv);
+}
+
+// The view waits for a page of the host's and its web process does not answer: another page in
+// that process holds it (a game page that never yields, an unload handler that loops). The
+// view's own page cannot be the cause, since it has not been shown yet. The process is ended
+// (the pages it held are ones the client has let go of, or this one's predecessor) and the
+// host's load asked for again, which starts a new one.
+void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(wv) || !state->pendingLoad) return;
+    win::LogLine("a page does not let the web process answer; the next page gets a new one");
+    g_object_set_data(G_OBJECT(wv), kLostProcess, GINT_TO_POINTER(1));
+    webkit_web_view_terminate_web_process(wv);
+    const auto load = state->pendingLoad;
+    load(wv);
 }
 
 // A click in a stopped page is the player asking for it: one more load, so the client never
@@ -243,8 +275,10 @@ void BlankLater(GtkWidget* widget) {
     if (!g_blankTimer) g_blankTimer = g_timeout_add(kBlankAtLatestMs, OnBlankTimer, nullptr);
 }
 
-void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_COMMITTED) BlankPending();
+void OnPageCommitted(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    static_cast<ViewState*>(data)->pendingLoad = nullptr;
+    BlankPending();
 }
 
 // A view's signals for the core window `view`, with state of its own; whatever a view had for
@@ -261,6 +295,8 @@ void Attach(GtkWidget* widget, HWND view) {
     g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), state);
     g_signal_connect(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), state);
     g_signal_connect(widget, "load-changed", G_CALLBACK(OnPageCommitted), state);
+    g_signal_connect(widget, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
+                     state);
     ConnectPagePolicy(widget);
 }
 
@@ -338,7 +374,8 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(wv);
     g_signal_handlers_disconnect_by_data(ucm, state);
     if (!state->secret.empty())
-        webkit_user_content_manager_unregister_script_message_handler(ucm, kHandlerName);
+        webkit_user_content_manager_unregister_script_message_handler_in_world(ucm, kHandlerName,
+                                                                               kHostWorld);
     state->secret.clear();
     webkit_user_content_manager_remove_all_scripts(ucm);
     g_signal_handlers_disconnect_by_data(widget, state);
@@ -351,8 +388,9 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     webkit_web_view_stop_loading(wv);
     gtk_widget_hide(widget);
     // Nothing of the page runs, sounds or stays to go back to; without a blank history to
-    // give it, the view cannot be cleared and is not kept.
-    if (!BlankHistory()) return false;
+    // give it, the view cannot be cleared and is not kept. Nor is a view whose web process does
+    // not answer: its next page would wait for that process.
+    if (!BlankHistory() || !webkit_web_view_get_is_web_process_responsive(wv)) return false;
     if (!workaround::kKeepViewsThatLostTheirProcess &&
         g_object_get_data(G_OBJECT(widget), kLostProcess))
         return false;
@@ -365,22 +403,35 @@ bool ReleaseWebView(GtkWidget* widget, HWND) {
     return true;
 }
 
+namespace {
+
+// Starts a load of the host's own, and keeps it until its page is shown.
+void StartHostLoad(GtkWidget* widget, const std::string& uri,
+                   std::function<void(WebKitWebView*)> load) {
+    ViewState* state = StateOf(widget);
+    state->reloadedAfterCrash = false;
+    state->stoppedAfterCrash = false;
+    state->pendingLoad = [uri, load = std::move(load)](WebKitWebView* wv) {
+        ExpectHostLoad(GTK_WIDGET(wv), uri);
+        load(wv);
+    };
+    const auto start = state->pendingLoad;
+    start(WEBKIT_WEB_VIEW(widget));
+}
+
+}  // namespace
+
 void NavigateWebView(GtkWidget* widget, const std::string& urlUtf8) {
-    StateOf(widget)->reloadedAfterCrash = false;
-    StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget, urlUtf8);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), urlUtf8.c_str());
+    StartHostLoad(widget, urlUtf8,
+                  [urlUtf8](WebKitWebView* wv) { webkit_web_view_load_uri(wv, urlUtf8.c_str()); });
 }
 
 void LoadHtmlInWebView(GtkWidget* widget, const std::string& html, const std::string& baseUtf8) {
-    StateOf(widget)->reloadedAfterCrash = false;
-    StateOf(widget)->stoppedAfterCrash = false;
-    ExpectHostLoad(widget, baseUtf8);
     // Bytes, not a C string: the page's own meta charset decides how they are read.
-    GBytes* bytes = g_bytes_new(html.data(), html.size());
-    webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(widget), bytes, "text/html", nullptr,
-                               baseUtf8.c_str());
-    g_bytes_unref(bytes);
+    std::shared_ptr<GBytes> bytes(g_bytes_new(html.data(), html.size()), g_bytes_unref);
+    StartHostLoad(widget, baseUtf8, [bytes, baseUtf8](WebKitWebView* wv) {
+        webkit_web_view_load_bytes(wv, bytes.get(), "text/html", nullptr, baseUtf8.c_str());
+    });
 }
 
 void SetWebViewSilent(GtkWidget* widget, HWND, bool silent) {
@@ -406,24 +457,35 @@ void SetWebViewHostObject(GtkWidget* widget, HWND,
     // Only a view that offers a host object listens for messages at all.
     if (state->secret.empty()) {
         state->secret = RandomSecret();
-        webkit_user_content_manager_register_script_message_handler(ucm, kHandlerName);
+        webkit_user_content_manager_register_script_message_handler_in_world(ucm, kHandlerName,
+                                                                             kHostWorld);
         g_signal_connect(ucm, "script-message-received::nebriskExternal",
                          G_CALLBACK(OnScriptMessage), state);
     }
-    const std::string source = win::HostObjectScript(methods, state->secret, kPostFunction);
+    const std::string source =
+        win::HostObjectScript(methods, state->secret, win::HostRelaySender(kHostCallEvent));
+    const std::string relay = win::HostRelayScript(kHostCallEvent, kRelayPostFunction);
     webkit_user_content_manager_remove_all_scripts(ucm);
-    // Every frame: the script itself decides which frames get the object.
-    WebKitUserScript* script =
+    // Every frame: the scripts themselves decide which frames get the object.
+    WebKitUserScript* scripts[] = {
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHostWorld,
+                                         nullptr, nullptr),
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, script);
-    webkit_user_script_unref(script);
-    // A page that is already there gets the object too (the script above covers later ones).
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+    for (WebKitUserScript* script : scripts) {
+        webkit_user_content_manager_add_script(ucm, script);
+        webkit_user_script_unref(script);
+    }
+    // A page that is already there gets the object too (the scripts above cover later ones).
     // A view that has loaded nothing is left alone: running script starts the script engine in
     // this process too, which costs megabytes.
-    if (webkit_web_view_get_uri(wv))
+    if (webkit_web_view_get_uri(wv)) {
+        webkit_web_view_evaluate_javascript(wv, relay.c_str(), static_cast<gssize>(relay.size()),
+                                            kHostWorld, nullptr, nullptr, nullptr, nullptr);
         webkit_web_view_evaluate_javascript(wv, source.c_str(), static_cast<gssize>(source.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace gtkdesk
