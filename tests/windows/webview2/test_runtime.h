@@ -22,6 +22,9 @@ class Page {
     virtual bool StatusBarEnabled() = 0;
     virtual bool Visible() = 0;
     virtual bool Closed() = 0;  // its controller was closed: the view is gone
+    // Where the engine opens a drop-down (<select>, a date picker): the view's top-left corner
+    // on the screen as the engine knows it.
+    virtual POINT DropDownAt() = 0;
 
     // A document posts a message with chrome.webview.postMessage: the top page (depth 0), a
     // frame in it (1), a frame in that frame (2), and so on.
@@ -31,21 +34,31 @@ class Page {
     virtual bool PressKey(UINT virtualKey) = 0;
     // The same with Ctrl held.
     virtual bool PressKeyWithCtrl(UINT virtualKey) = 0;
-    virtual int PrintDialogsShown() = 0;  // the engine's own print dialog, opened so far
+    virtual int PrintDialogsShown() = 0;   // the engine's own print dialog, opened so far
+    virtual int SaveAsDialogsShown() = 0;  // the engine's own "Save as" dialog, so far
+    // The player opens the page's context menu: whether it offers the item of that name
+    // ("print", "saveAs", "copy"...); false when no menu opens at all.
+    virtual bool ContextMenuOffers(const wchar_t* item) = 0;
+    // The engine's own prompt for handing an address of another scheme to a program, so far.
+    virtual int ExternalPromptsShown() = 0;
     // confirm(): whether the engine showed its own box, and the answer the page got.
     virtual void Confirm(bool* engineShowedBox, bool* answer) = 0;
     // The player presses a mouse button on the view (before a click's requests below).
     virtual void PressInView() = 0;
     // window.open or a target=_blank link: true when the engine opened a window of its own.
     virtual bool RequestNewWindow(const wchar_t* address, bool playersClick) = 0;
-    // A document of the view sends the top page to `address` (a link, a script, the history),
-    // the request's Referer naming the asking document (empty: none sent); `playersGesture`:
+    // An address of a scheme the engine does not show (tel:, steam:, mailto:) is handed to a
+    // program registered for it, not loaded: the page stays.
+    // A document of the view sends the top page to `address` (a link, a script, the history):
+    // `from` is the asking document's address (empty: the top page itself); `playersGesture`:
     // the player's gesture in that document started it. `redirectedTo` (or null): the server
-    // redirects the navigation there, the Referer dropped on the way. True when the top page
-    // was replaced.
+    // redirects the navigation there. True when the top page was replaced.
     enum class Navigation { NewDocument, Reload, BackOrForward };
-    virtual bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+    virtual bool NavigateTop(const wchar_t* address, const wchar_t* from, bool playersGesture,
                              Navigation kind, const wchar_t* redirectedTo) = 0;
+    // The player clicks a link whose server answers without a document (204 No Content): the
+    // navigation starts and nothing loads; the page shown stays.
+    virtual void ClickLinkLoadingNothing(const wchar_t* address) = 0;
     // A download, started by a click on a link to it or by the page itself: true when the file
     // would be written.
     virtual bool StartDownload(const wchar_t* address, bool playersClick) = 0;
@@ -55,6 +68,9 @@ class Page {
     // A resource of the page answers with an HTTP login challenge: true when the engine shows
     // the player its login box.
     virtual bool AskForLogin(const wchar_t* address) = 0;
+    // The proxy the engine goes through (its address "http://host:port") asks for a login:
+    // true when the engine shows its login box.
+    virtual bool AskForProxyLogin(const wchar_t* proxyAddress) = 0;
     // The page's render process exits.
     virtual void RendererExited() = 0;
 };
@@ -72,8 +88,12 @@ class Runtime {
     virtual void Complete() = 0;
     // The live view made for the window `container`, or null.
     virtual Page* PageIn(HWND container) = 0;
-    // The environment's browser process exits: every view of it raises ProcessFailed.
-    virtual void ExitBrowserProcess() = 0;
+    // The runtime's views answer to ICoreWebView2_N up to `newest` only (an older runtime).
+    virtual void LimitInterfaces(int newest) = 0;
+    // The environment's browser process exits: every view of it raises ProcessFailed, and once
+    // the process has let go of the user data folder the environment raises
+    // BrowserProcessExited: at once when `exitedEventFirst`, else among the completions owed.
+    virtual void ExitBrowserProcess(bool exitedEventFirst) = 0;
 };
 
 }  // namespace wv2test

@@ -36,12 +36,30 @@ LPWSTR Copy(const std::wstring& s) {
     return out;
 }
 
+// "scheme://host[:port]" of an address, as the tests write them (lower case, no default port).
+std::wstring OriginOf(const std::wstring& address) {
+    const auto scheme = address.find(L"://");
+    if (scheme == std::wstring::npos) return {};
+    return address.substr(0, address.find(L'/', scheme + 3));
+}
+
 // Completions the engine owes, run by Runtime::Complete in order.
 std::deque<std::function<void()>> g_owed;
 
-class FakeSettings final : public ICoreWebView2SettingsStub {
+class FakeSettings final : public ICoreWebView2Settings3Stub {
   public:
-    BOOL dialogs = TRUE, devTools = TRUE, statusBar = TRUE, messages = TRUE;
+    BOOL dialogs = TRUE, devTools = TRUE, statusBar = TRUE, messages = TRUE, menus = TRUE,
+         browserKeys = TRUE;
+    // "The `AreDefaultContextMenusEnabled` property is used to prevent default context menus
+    // from being shown to user in WebView."
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
+        menus = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+        browserKeys = v;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* v) override {
         *v = dialogs;
         return S_OK;
@@ -165,61 +183,63 @@ class FakeDialogArgs final : public ICoreWebView2ScriptDialogOpeningEventArgsStu
     }
 };
 
-class FakeNewWindowArgs final : public ICoreWebView2NewWindowRequestedEventArgsStub {
+// Arguments that name an address and whether the player's gesture asked for it.
+template <typename Stub>
+class AddressArgs : public Stub {
   public:
-    FakeNewWindowArgs(std::wstring uri, bool click) : uri_(std::move(uri)), click_(click) {}
-    BOOL handled = FALSE;
+    AddressArgs(std::wstring uri, bool gesture) : uri_(std::move(uri)), gesture_(gesture) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
         *out = Copy(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        *out = click_ ? TRUE : FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
-        handled = v;
+        *out = gesture_ ? TRUE : FALSE;
         return S_OK;
     }
 
   private:
     std::wstring uri_;
-    bool click_;
+    bool gesture_;
 };
 
-// A navigation's request headers: the Referer only, when the asking document sent one.
+class FakeNewWindowArgs final : public AddressArgs<ICoreWebView2NewWindowRequestedEventArgsStub> {
+  public:
+    using AddressArgs::AddressArgs;
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+        handled = v;
+        return S_OK;
+    }
+};
+
+// A navigation's request headers, as NavigationStarting hands them over. "The HTTP request
+// headers for the navigation." (RequestHeaders) names nothing in particular, and the engine's
+// public tracker reports that the Referer is never among them, even where the request sent
+// carries one (MicrosoftEdge/WebView2Feedback#4766): none here, whoever asked.
 class FakeRequestHeaders final : public ICoreWebView2HttpRequestHeadersStub {
   public:
-    explicit FakeRequestHeaders(std::wstring referer) : referer_(std::move(referer)) {}
-    // "Checks whether the headers contain an entry that matches the header name." (Contains);
-    // HTTP header names match in any letter case.
-    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* out) override {
-        *out = IsReferer(name) && !referer_.empty();
+    // "Checks whether the headers contain an entry that matches the header name." (Contains)
+    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR, BOOL* out) override {
+        *out = FALSE;
         return S_OK;
     }
     // "Gets the header value matching the name." (GetHeader); for a name it lacks the SDK says
     // nothing: a failure here.
-    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* out) override {
+    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR, LPWSTR* out) override {
         *out = nullptr;
-        if (!IsReferer(name) || referer_.empty()) return E_INVALIDARG;
-        *out = Copy(referer_);
-        return S_OK;
+        return E_INVALIDARG;
     }
-
-  private:
-    static bool IsReferer(LPCWSTR name) { return name && _wcsicmp(name, L"Referer") == 0; }
-    std::wstring referer_;
 };
 
 class FakeNavigationArgs final : public ICoreWebView2NavigationStartingEventArgs3Stub {
   public:
-    FakeNavigationArgs(std::wstring uri, bool userInitiated, std::wstring referer,
-                       COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected)
+    FakeNavigationArgs(std::wstring uri, bool userInitiated, COREWEBVIEW2_NAVIGATION_KIND kind,
+                       bool redirected)
         : uri_(std::move(uri)),
           userInitiated_(userInitiated),
           redirected_(redirected),
           kind_(kind),
-          headers_(new FakeRequestHeaders(std::move(referer))) {}
+          headers_(new FakeRequestHeaders) {}
     ~FakeNavigationArgs() override { Let(headers_); }
     BOOL cancel = FALSE;
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
@@ -331,9 +351,118 @@ class FakeLoginArgs final : public ICoreWebView2BasicAuthenticationRequestedEven
     std::wstring uri_;
 };
 
+class FakeMenuItem final : public ICoreWebView2ContextMenuItemStub {
+  public:
+    explicit FakeMenuItem(std::wstring name) : name_(std::move(name)) {}
+    // "Gets the unlocalized name for the `ContextMenuItem`. ... the "Save as" menu item will be
+    // "saveAs"." (Name)
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override {
+        *out = Copy(name_);
+        return S_OK;
+    }
+    const std::wstring& Name() const { return name_; }
+
+  private:
+    std::wstring name_;
+};
+
+class FakeMenuItems final : public ICoreWebView2ContextMenuItemCollectionStub {
+  public:
+    explicit FakeMenuItems(std::vector<std::wstring> names) {
+        for (auto& n : names) items_.push_back(new FakeMenuItem(std::move(n)));
+    }
+    ~FakeMenuItems() override {
+        for (FakeMenuItem*& i : items_) Let(i);
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+        *out = static_cast<UINT32>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 i,
+                                              ICoreWebView2ContextMenuItem** out) override {
+        if (i >= items_.size()) return E_INVALIDARG;
+        Hold(items_[i]);
+        *out = items_[i];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 i) override {
+        if (i >= items_.size()) return E_INVALIDARG;
+        Let(items_[i]);
+        items_.erase(items_.begin() + i);
+        return S_OK;
+    }
+    bool Has(const std::wstring& name) const {
+        for (FakeMenuItem* i : items_)
+            if (i->Name() == name) return true;
+        return false;
+    }
+
+  private:
+    std::vector<FakeMenuItem*> items_;
+};
+
+// "ContextMenuRequested is raised when a context menu is requested by the user and the content
+// inside WebView hasn't disabled context menus. The host has the option to create their own
+// context menu ... or add/remove from the default context menu." (ICoreWebView2_11)
+class FakeMenuArgs final : public ICoreWebView2ContextMenuRequestedEventArgsStub {
+  public:
+    FakeMenuArgs() : items(new FakeMenuItems({L"back", L"reload", L"saveAs", L"print", L"copy"})) {}
+    ~FakeMenuArgs() override { Let(items); }
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+        Hold(items);
+        *out = items;
+        return S_OK;
+    }
+    FakeMenuItems* items;
+};
+
+class FakeSaveAsArgs final : public ICoreWebView2SaveAsUIShowingEventArgsStub {
+  public:
+    BOOL cancel = FALSE;
+    // "Set this property to `TRUE` to cancel the Save As action" (SaveAsUIShowing's Cancel)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+};
+
+// "`TRUE` when the external URI scheme request was initiated through a user gesture."
+// (IsUserInitiated)
+class FakeExternalArgs final
+    : public AddressArgs<ICoreWebView2LaunchingExternalUriSchemeEventArgsStub> {
+  public:
+    using AddressArgs::AddressArgs;
+    BOOL cancel = FALSE;
+    // "If set to `TRUE`, the external URI scheme will not be launched, and the default dialog
+    // is not displayed." (Cancel)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+        cancel = v;
+        return S_OK;
+    }
+};
+
+// The newest ICoreWebView2_N the runtime answers to (LimitInterfaces).
+int g_newest = 25;
+
+int VersionOf(REFIID riid) {
+    static const IID* const kVersions[] = {
+        &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13, &IID_ICoreWebView2_14,
+        &IID_ICoreWebView2_15, &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+        &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22,
+        &IID_ICoreWebView2_23, &IID_ICoreWebView2_24, &IID_ICoreWebView2_25};
+    for (int i = 0; i < 15; ++i)
+        if (IsEqualIID(riid, *kVersions[i])) return 11 + i;
+    return 0;
+}
+
+bool IsWebAddress(const std::wstring& a) {
+    return a.rfind(L"http://", 0) == 0 || a.rfind(L"https://", 0) == 0 ||
+           a.rfind(L"about:", 0) == 0 || a.rfind(L"html:", 0) == 0;
+}
+
 class FakeEnvironment;
 
-class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
+class FakeView final : public ICoreWebView2_25Stub, public wv2test::Page {
   public:
     FakeView() { settings_ = new FakeSettings; }
     ~FakeView() override { Let(settings_); }
@@ -343,6 +472,27 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         Hold(settings_);
         *out = settings_;
         return S_OK;
+    }
+    // An older runtime's view has no newer interface ("QueryInterface ... E_NOINTERFACE").
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (VersionOf(riid) > g_newest) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return ICoreWebView2_25Stub::QueryInterface(riid, out);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+        ICoreWebView2ContextMenuRequestedEventHandler* h, EventRegistrationToken* t) override {
+        return menus_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_SaveAsUIShowing(ICoreWebView2SaveAsUIShowingEventHandler* h,
+                                                  EventRegistrationToken* t) override {
+        return saveAs_.Add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                   EventRegistrationToken* t) override {
+        return external_.Add(h, t);
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (closed_) return E_FAIL;
@@ -454,6 +604,9 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         downloads_.Clear();
         frames_.Clear();
         logins_.Clear();
+        menus_.Clear();
+        saveAs_.Clear();
+        external_.Clear();
         for (FakeFrame*& f : frameObjects_) {
             f->messages.Clear();
             f->children.Clear();
@@ -519,6 +672,16 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // accelerator's VirtualKey): Ctrl is down in the thread's key state while the event runs.
     bool PressKeyWithCtrl(UINT virtualKey) override { return Press(virtualKey, true); }
     int PrintDialogsShown() override { return printDialogs_; }
+    int SaveAsDialogsShown() override { return saveAsDialogs_; }
+    int ExternalPromptsShown() override { return externalPrompts_; }
+    bool ContextMenuOffers(const wchar_t* item) override {
+        if (!settings_->menus) return false;
+        auto* args = new FakeMenuArgs;
+        if (g_newest >= 11) menus_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool offered = args->items->Has(item);
+        args->Release();
+        return offered;
+    }
     // "AreDefaultScriptDialogsEnabled is used when loading a new HTML document. If set to FALSE,
     // WebView2 does not render the default JavaScript dialog box"; ScriptDialogOpening "only
     // triggers if ... AreDefaultScriptDialogsEnabled ... is set to FALSE"; Accept: "the confirm
@@ -567,10 +730,8 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // A clicked link to a file is a navigation the player started (NavigationStarting with
     // IsUserInitiated) that turns into a download. "If canceled, the download save dialog is
     // not displayed" (DownloadStarting's Cancel): a download not cancelled is written.
-    // The page shown asked for it: its address is the Referer.
     bool StartDownload(const wchar_t* address, bool playersClick) override {
-        if (!Start(address, lastLoaded_, playersClick, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT,
-                   false))
+        if (!Start(address, playersClick, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT, false))
             return false;
         auto* args = new FakeDownloadArgs(address);
         downloads_.Fire(static_cast<ICoreWebView2*>(this), args);
@@ -578,15 +739,38 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         args->Release();
         return written;
     }
-    bool NavigateTop(const wchar_t* address, const wchar_t* referer, bool playersGesture,
+    // NavigationStarting with the player's gesture ("TRUE when the navigation was initiated
+    // through a user gesture", IsUserInitiated) and no document: "`ContentLoading` triggers
+    // before any content is loaded", and a 204 answer commits none, so it does not trigger.
+    void ClickLinkLoadingNothing(const wchar_t* address) override {
+        Start(address, true, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT, false);
+    }
+    // Chromium itself refuses a top navigation that a frame of another origin asks for without
+    // the player's activation, before any event is raised ("cross-origin iframes cannot
+    // navigate the top frame to a different origin ... without user activation", its
+    // framebusting intervention, chromium content/browser/framebusting_browsertest.cc).
+    bool NavigateTop(const wchar_t* address, const wchar_t* from, bool playersGesture,
                      Navigation kind, const wchar_t* redirectedTo) override {
+        if (kind == Navigation::NewDocument && !playersGesture && from && *from &&
+            OriginOf(from) != OriginOf(lastLoaded_))
+            return false;
         const COREWEBVIEW2_NAVIGATION_KIND engineKind =
             kind == Navigation::Reload          ? COREWEBVIEW2_NAVIGATION_KIND_RELOAD
             : kind == Navigation::BackOrForward ? COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
                                                 : COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
-        if (!Start(address, referer, playersGesture, engineKind, false)) return false;
-        if (redirectedTo && !Start(redirectedTo, L"", playersGesture, engineKind, true))
+        if (!Start(address, playersGesture, engineKind, false)) return false;
+        // "The `LaunchingExternalUriScheme` event is raised when a navigation request is made to
+        // a URI scheme that is registered with the OS", after NavigationStarting; "The
+        // `SourceChanged`, `ContentLoading`, and `HistoryChanged` events will not be raised for
+        // this navigation". Not cancelled: the engine's own prompt asks the player.
+        if (!IsWebAddress(address)) {
+            auto* args = new FakeExternalArgs(address, playersGesture);
+            if (g_newest >= 18) external_.Fire(static_cast<ICoreWebView2*>(this), args);
+            if (!args->cancel) ++externalPrompts_;
+            args->Release();
             return false;
+        }
+        if (redirectedTo && !Start(redirectedTo, playersGesture, engineKind, true)) return false;
         Commit(redirectedTo ? redirectedTo : address);
         return true;
     }
@@ -599,6 +783,10 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // "If the host sets the Cancel property to false but does not provide either UserName or
     // Password properties on the Response property, then WebView2 will show the default
     // authentication challenge dialog prompt to the user." (BasicAuthenticationRequested)
+    // "For proxy authentication requests, this will be the URI of the proxy server." (Uri)
+    bool AskForProxyLogin(const wchar_t* proxyAddress) override {
+        return AskForLogin(proxyAddress);
+    }
     bool AskForLogin(const wchar_t* address) override {
         auto* args = new FakeLoginArgs(address);
         logins_.Fire(static_cast<ICoreWebView2*>(this), args);
@@ -615,6 +803,14 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
             new FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
         failures_.Fire(static_cast<ICoreWebView2*>(this), args);
         args->Release();
+    }
+
+    // Where a <select> drop-down or a date picker opens: below the view's top-left corner as the
+    // engine last learnt it.
+    POINT DropDownAt() override { return knownCorner_; }
+    void LearnPosition(HWND parent) {
+        knownCorner_ = POINT{0, 0};
+        ClientToScreen(parent, &knownCorner_);
     }
 
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
@@ -636,16 +832,26 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
         const bool handled = args->handled != FALSE;
         args->Release();
         SetKeyboardState(before);
-        if (!handled && !ctrl && virtualKey == VK_F5 && !lastLoaded_.empty())
+        if (handled || !settings_->browserKeys) return handled;
+        if (!ctrl && virtualKey == VK_F5 && !lastLoaded_.empty())
             Load(lastLoaded_, COREWEBVIEW2_NAVIGATION_KIND_RELOAD);
-        if (!handled && ctrl && virtualKey == 'P') ++printDialogs_;
+        if (ctrl && virtualKey == 'P') ++printDialogs_;
+        if (ctrl && virtualKey == 'S') ShowSaveAs();
         return handled;
+    }
+    // "This event is raised when save as is triggered, programmatically or manually."
+    // (ICoreWebView2_25::add_SaveAsUIShowing)
+    void ShowSaveAs() {
+        auto* args = new FakeSaveAsArgs;
+        if (g_newest >= 25) saveAs_.Fire(static_cast<ICoreWebView2*>(this), args);
+        if (!args->cancel) ++saveAsDialogs_;
+        args->Release();
     }
 
     // NavigationStarting for the top frame; false when a handler cancelled it.
-    bool Start(const std::wstring& uri, const std::wstring& referer, bool userInitiated,
-               COREWEBVIEW2_NAVIGATION_KIND kind, bool redirected) {
-        auto* start = new FakeNavigationArgs(uri, userInitiated, referer, kind, redirected);
+    bool Start(const std::wstring& uri, bool userInitiated, COREWEBVIEW2_NAVIGATION_KIND kind,
+               bool redirected) {
+        auto* start = new FakeNavigationArgs(uri, userInitiated, kind, redirected);
         starts_.Fire(static_cast<ICoreWebView2*>(this), start);
         const bool cancelled = start->cancel != FALSE;
         start->Release();
@@ -654,12 +860,15 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     // The host's own loads and the engine's reloads: "Navigations initiated via WebView2 APIs
     // are considered as user initiated", and so is "the end user using F5".
     void Load(const std::wstring& what, COREWEBVIEW2_NAVIGATION_KIND kind) {
-        if (Start(what, {}, true, kind, false)) Commit(what);
+        if (Start(what, true, kind, false)) Commit(what);
     }
     void Commit(const std::wstring& what) {
         shown_ = what;
         lastLoaded_ = what;
         ++loads_;
+        // "setting changes made after `NavigationStarting` event do not apply until the next
+        // top-level navigation" (ICoreWebView2Settings): a document keeps what was in force
+        // when its navigation started.
         scriptsAtLoad_.clear();
         for (auto& [id, text] : scripts_) scriptsAtLoad_ += text + L"\n";
         dialogsAtLoad_ = settings_->dialogs != FALSE;
@@ -673,6 +882,7 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     }
 
     FakeSettings* settings_;
+    POINT knownCorner_{};
     std::map<std::wstring, std::wstring> scripts_;
     int nextScript_ = 0;
     std::wstring shown_, lastLoaded_, scriptsAtLoad_;
@@ -692,15 +902,58 @@ class FakeView final : public ICoreWebView2_10Stub, public wv2test::Page {
     Handlers<ICoreWebView2DownloadStartingEventHandler> downloads_;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_;
     Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> logins_;
+    Handlers<ICoreWebView2ContextMenuRequestedEventHandler> menus_;
+    Handlers<ICoreWebView2SaveAsUIShowingEventHandler> saveAs_;
+    Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_;
+    int saveAsDialogs_ = 0;
+    int externalPrompts_ = 0;
 };
+
+// The engine's own window in the host's: WebView2 shows its pages through DirectComposition,
+// never into that window's surface, so a colour key of the host's window does not reach the page
+// (MicrosoftEdge/WebView2Feedback#118: "LWA_COLORKEY ... did not work" once the view is in it)
+// and the view is hit-tested on what lies beneath it in the host's surface (#997: "Clicks on
+// WebView2 will pass through WebView2" where the host's surface is transparent). It paints
+// nothing.
+LRESULT CALLBACK EngineWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+HWND MakeEngineWindow(HWND parent) {
+    static const wchar_t* const kClass = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = EngineWindowProc;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.lpszClassName = L"WebView2DoubleEngine";
+        RegisterClassW(&c);
+        return L"WebView2DoubleEngine";
+    }();
+    RECT r{};
+    GetClientRect(parent, &r);
+    return CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, parent,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
 
 class FakeController final : public ICoreWebView2ControllerStub {
   public:
-    FakeController(HWND parent, FakeView* view) : parent_(parent), view_(view) {
+    FakeController(HWND parent, FakeView* view)
+        : parent_(parent), view_(view), engine_(MakeEngineWindow(parent)) {
         view_->controller = this;
         view_->parent = parent;
+        view_->LearnPosition(parent);
     }
-    ~FakeController() override { Let(view_); }
+    ~FakeController() override {
+        if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+        Let(view_);
+    }
     HWND Parent() const { return parent_; }
     FakeView* View() const { return view_; }
 
@@ -710,6 +963,10 @@ class FakeController final : public ICoreWebView2ControllerStub {
         *out = view_;
         return S_OK;
     }
+    // "If `IsVisible` is set to `FALSE`, the WebView2 is transparent and is not rendered";
+    // "WebView2 as a child window does not get window messages when the top window is minimized
+    // or restored" (IsVisible): the page is hidden (document.visibilityState, throttled timers)
+    // only when the host says so, never by itself.
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override {
         view_->visible = v != FALSE;
         return S_OK;
@@ -718,13 +975,27 @@ class FakeController final : public ICoreWebView2ControllerStub {
         *v = view_->visible;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
+    // "This is a notification separate from `Bounds` that tells WebView that the main WebView
+    // parent (or any ancestor) `HWND` moved. This is needed for accessibility and certain dialogs
+    // in WebView to work correctly." (NotifyParentWindowPositionChanged): the engine learns
+    // where its window is at creation, from Bounds, and from this call only.
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+        if (engine_) MoveWindow(engine_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        view_->LearnPosition(parent_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        view_->LearnPosition(parent_);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
         ICoreWebView2AcceleratorKeyPressedEventHandler* h, EventRegistrationToken* t) override {
         return view_->keys.Add(h, t);
     }
     HRESULT STDMETHODCALLTYPE Close() override {
+        if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+        engine_ = nullptr;
         view_->CloseView();
         return S_OK;
     }
@@ -732,6 +1003,7 @@ class FakeController final : public ICoreWebView2ControllerStub {
   private:
     HWND parent_;
     FakeView* view_;
+    HWND engine_;
 };
 
 struct State {
@@ -741,10 +1013,13 @@ struct State {
     int environments = 0;
     std::vector<FakeController*> controllers;  // every one made, held
     FakeEnvironment* environment = nullptr;    // the newest
+    FakeEnvironment* exiting = nullptr;        // its browser process still holds the folder
 };
 State g;
 
-class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
+class FakeExitedArgs final : public ICoreWebView2BrowserProcessExitedEventArgsStub {};
+
+class FakeEnvironment final : public ICoreWebView2Environment5Stub {
   public:
     // "Asynchronously create a new WebView." (CreateCoreWebView2Controller): the controller
     // arrives through the handler, later, from the message loop.
@@ -768,6 +1043,20 @@ class FakeEnvironment final : public ICoreWebView2EnvironmentStub {
         });
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(
+        ICoreWebView2BrowserProcessExitedEventHandler* h, EventRegistrationToken* t) override {
+        return exits.Add(h, t);
+    }
+    // "The `BrowserProcessExited` event is raised when the collection of WebView2 Runtime
+    // processes for the browser process of this environment terminate ..., after all
+    // resources have been released (including the user data folder)."
+    void Exited() {
+        if (g.exiting == this) g.exiting = nullptr;
+        auto* args = new FakeExitedArgs;
+        exits.Fire(static_cast<ICoreWebView2Environment*>(this), args);
+        args->Release();
+    }
+    Handlers<ICoreWebView2BrowserProcessExitedEventHandler> exits;
     bool dead = false;
 };
 
@@ -776,15 +1065,18 @@ class TestRuntime final : public wv2test::Runtime {
     // The client keeps its environment for the process: the one it has is made unusable (as
     // after a runtime update), so each test starts from a new one.
     void Reset(bool installed) override {
+        if (g.exiting) g.exiting->Exited();
         g_owed.clear();
         for (FakeController* c : g.controllers) c->Release();
         g.controllers.clear();
         FakeEnvironment* environment = g.environment;
         if (environment) environment->dead = true;
         g = State{};
+        g_newest = 25;
         g.environment = environment;
         g.installed = installed;
     }
+    void LimitInterfaces(int newest) override { g_newest = newest; }
     void FailNextEnvironment(HRESULT status) override { g.failEnvironment = status; }
     void FailControllers(HRESULT status) override { g.failController = status; }
     int EnvironmentsMade() override { return g.environments; }
@@ -800,12 +1092,26 @@ class TestRuntime final : public wv2test::Runtime {
             if ((*it)->Parent() == container && !(*it)->View()->Closed()) return (*it)->View();
         return nullptr;
     }
-    void ExitBrowserProcess() override {
-        if (!g.environment) return;
-        g.environment->dead = true;
+    // "In the case the browser process crashes, both `BrowserProcessExited` and
+    // `ProcessFailed` events are raised, but the order is not guaranteed."
+    // (add_BrowserProcessExited)
+    void ExitBrowserProcess(bool exitedEventFirst) override {
+        FakeEnvironment* environment = g.environment;
+        if (!environment) return;
+        environment->AddRef();
+        environment->dead = true;
+        g.exiting = environment;
+        if (exitedEventFirst) environment->Exited();
         std::vector<FakeController*> all = g.controllers;
         for (FakeController* c : all)
             if (!c->View()->Closed()) c->View()->BrowserExited();
+        if (!exitedEventFirst)
+            g_owed.push_back([environment] {
+                environment->Exited();
+                environment->Release();
+            });
+        else
+            environment->Release();
     }
 };
 TestRuntime g_runtime;
@@ -835,7 +1141,12 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
     g.failEnvironment = S_OK;
     Hold(done);
     g_owed.push_back([done, fail] {
-        if (FAILED(fail)) {
+        // "a user data folder is only able to be used by one browser process at a time"
+        // (add_NewBrowserVersionAvailable): a new browser process for the folder does not start
+        // while the one that exited still holds it ("Edge runtime unable to start", E_FAIL).
+        if (g.exiting) {
+            done->Invoke(E_FAIL, nullptr);
+        } else if (FAILED(fail)) {
             done->Invoke(fail, nullptr);
         } else {
             if (g.environment) g.environment->Release();

@@ -10,8 +10,11 @@
 #include "platform/core/controls.h"
 #include "platform/core/identity.h"
 #include "platform/core/message_filter.h"
+#include "platform/testing/module_overrides.h"
 
 namespace {
+
+constexpr COLORREF kLauncherKey = RGB(0, 255, 0);
 
 class LauncherDialog : public CDHtmlDialog {
   public:
@@ -50,6 +53,10 @@ bool StartDesktop() {
     return g_state.desktop->Started();
 }
 
+void SetExecutablePath(const std::wstring& path) {
+    win::SetModulePathForTesting(path);
+}
+
 void StopAll() {
     g_state.game.reset();
     g_state.launcher.reset();
@@ -61,11 +68,21 @@ void StopAll() {
 Handle OpenLauncher(const std::wstring& page) {
     g_state.launcher = std::make_unique<LauncherDialog>();
     if (!g_state.launcher->Create(150, nullptr)) return 0;
-    // As the launcher does: silent, the host object, then its page.
-    WebView_SetSilent(g_state.launcher->m_hwndBrowser, TRUE);
+    // Keyed as the launcher's overlay is: key-coloured pixels see-through and click-through.
+    const HWND dialog = g_state.launcher->m_hWnd;
+    SetWindowLongW(dialog, GWL_EXSTYLE,
+                   GetWindowLongW(dialog, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+    SetLayeredWindowAttributes(dialog, kLauncherKey, 0, LWA_COLORKEY);
+    // Its view inside the keyed background, as the launcher places it.
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    ::MoveWindow(g_state.launcher->m_hwndBrowser, 16, 16, client.right - 32, client.bottom - 32,
+                 TRUE);
+    // In the launcher's own order: the host object, its page, then silence.
     g_state.launcher->SetExternalDispatch(g_state.launcher->GetIDispatch(TRUE));
-    g_state.launcher->ShowWindow(SW_SHOW);
     g_state.launcher->Navigate(page.c_str(), 0, nullptr, nullptr, nullptr, 0);
+    WebView_SetSilent(g_state.launcher->m_hwndBrowser, TRUE);
+    g_state.launcher->ShowWindow(SW_SHOW);
     return reinterpret_cast<Handle>(g_state.launcher->m_hwndBrowser);
 }
 
@@ -98,6 +115,17 @@ bool GameFullScreen() {
 
 bool GameShown() {
     return g_state.game && IsWindowVisible(g_state.game->m_hWnd) && !IsIconic(g_state.game->m_hWnd);
+}
+
+void MoveLauncher(int x, int y) {
+    if (!g_state.launcher) return;
+    RECT r{};
+    g_state.launcher->GetWindowRect(&r);
+    g_state.launcher->MoveWindow(x, y, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void ShowGame(int showCommand) {
+    if (g_state.game) g_state.game->ShowWindow(showCommand);
 }
 
 }  // namespace wv2fixture

@@ -15,6 +15,8 @@ using Handle = std::uintptr_t;
 // Starts the Windows desktop. False when it cannot.
 bool StartDesktop();
 void StopAll();
+// The executable's path as the client reads it (its config.ini beside it); empty: the real one.
+void SetExecutablePath(const std::wstring& path);
 // A silent dialog whose view offers the launcher's host object: outLink(title, url) records the
 // call and, like the launcher's hand-over, closes the dialog from inside the call. Its view.
 Handle OpenLauncher(const std::wstring& page);
@@ -27,5 +29,9 @@ std::vector<std::pair<std::wstring, std::wstring>> TakeCalls();
 // The game window as the player sees it.
 bool GameFullScreen();
 bool GameShown();  // visible and not minimised
+// Moves the launcher's dialog (as its drag does) to the screen point (x, y).
+void MoveLauncher(int x, int y);
+// ShowWindow on the game window, as the game's own code calls it (SW_MINIMIZE, SW_RESTORE...).
+void ShowGame(int showCommand);
 
 }  // namespace wv2fixture

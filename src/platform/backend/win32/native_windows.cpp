@@ -79,6 +79,26 @@ void ReportMaximized(NativeWindow& n) {
     Events().Moved(n.core, ToBox(r));
 }
 
+// A keyed window is see-through and click-through on its key pixels, and the system hit-tests
+// it on its own surface. WebView2 composes its pages over the window (DirectComposition) and
+// never paints into that surface, so wherever the key colour lay under a view the page showed
+// but every click on it fell through (WebView2Feedback#118, #997). Under each web view the
+// surface holds another colour, so both what is seen and what is clicked there are the page's;
+// the key elsewhere stays see-through. The classic control paints over it anyway.
+void KeepKeyFromUnderViews(const NativeWindow& top, HDC dc) {
+    HBRUSH under =
+        CreateSolidBrush(top.key == RGB(255, 255, 255) ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    for (const auto& [core, child] : g_windows) {
+        if (child->top != top.core || !child->web || !IsWindowVisible(child->hwnd)) continue;
+        RECT r{};
+        GetWindowRect(child->hwnd, &r);
+        MapWindowPoints(nullptr, top.hwnd, reinterpret_cast<POINT*>(&r), 2);
+        FillRect(dc, &r, under);
+        ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+    DeleteObject(under);
+}
+
 LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -165,11 +185,15 @@ LRESULT CALLBACK ToplevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         case WM_ERASEBKGND: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            const int saved = SaveDC(dc);
+            if (n->hasKey) KeepKeyFromUnderViews(*n, dc);
             RECT r;
             GetClientRect(hwnd, &r);
             HBRUSH brush = CreateSolidBrush(n->hasKey ? n->key : kDialogFace);
-            FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+            FillRect(dc, &r, brush);
             DeleteObject(brush);
+            RestoreDC(dc, saved);
             return 1;
         }
         case WM_DRAWITEM: {

@@ -16,9 +16,8 @@ w32::WebEngine ParseWebEngine(std::wstring_view value) {
 }
 
 w32::WebEngine ConfiguredWebEngine() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring file(path, n);
+    // The whole path, however long: a cut one would name another folder's config.ini.
+    std::wstring file = win::ModuleFilePath();
     const auto slash = file.find_last_of(L"/\\");
     file =
         (slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1)) + L"config.ini";

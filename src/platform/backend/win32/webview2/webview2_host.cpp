@@ -2,11 +2,13 @@
 // shared environment, with what the core asked for queued until it exists; the engine's events
 // turned into what the classic control and the GTK desktop do (host object, silence, keys,
 // downloads, new windows, full screen, crashes).
+#include "platform/backend/win32/webview2/system_proxy.h"
 #include "platform/backend/win32/webview2/webview2.h"
 #include "platform/backend/win32/webview2/webview2_loader.h"
 // After <windows.h>:
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,8 +16,6 @@
 
 #include "platform/core/file_uri.h"
 #include "platform/core/log_line.h"
-#include "platform/core/page_log.h"
-#include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
 namespace w32 {
@@ -80,6 +80,15 @@ using LoginRequested =
     Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
              IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
              ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
+using MenuRequested = Callback<ICoreWebView2ContextMenuRequestedEventHandler,
+                               IID_ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
+                               ICoreWebView2ContextMenuRequestedEventArgs*>;
+using SaveAsShowing =
+    Callback<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+             ICoreWebView2*, ICoreWebView2SaveAsUIShowingEventArgs*>;
+using OtherScheme = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                             IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                             ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
 using ScriptDone = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
                             IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
 
@@ -193,25 +202,60 @@ class WebView2Host final : public WebHost {
 
     static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR, DWORD_PTR data) {
-        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
         auto* self = reinterpret_cast<WebView2Host*>(data);
-        if (message == WM_SHOWWINDOW ||
-            (message == WM_WINDOWPOSCHANGED &&
-             (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
-            self->FollowVisibility(message == WM_SHOWWINDOW ? wParam != 0 : IsOwnVisible(hwnd));
+        if (message == HandOffMessage()) {
+            self->RunHandOffs();
+            return 0;
+        }
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (message == WM_MOVE) self->WindowMoved();
+        if (message == WM_SHOWWINDOW)
+            self->FollowVisibility(wParam != 0 && self->TopShown());
+        else if (ShownOrHidden(message, lParam))
+            self->FollowVisibility(IsOwnVisible(hwnd) && self->TopShown());
         return result;
     }
 
-    // The window left its full screen (a key, the tray, the dialog itself): it has its caption
-    // back. The page's full-screen element leaves too, as it does on Linux.
+    // "tells WebView that the main WebView parent (or any ancestor) HWND moved. This is needed
+    // for accessibility and certain dialogs in WebView to work correctly"
+    // (NotifyParentWindowPositionChanged): else a drop-down opens where the window was before
+    // the launcher's drag or the game's full screen.
+    void WindowMoved() {
+        if (controller_) controller_->NotifyParentWindowPositionChanged();
+    }
+
+    static bool ShownOrHidden(UINT message, LPARAM lParam) {
+        return message == WM_WINDOWPOSCHANGED &&
+               (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+    }
+
+    // Whether the windows around the view are on screen: the view's own window is a child, and
+    // "WebView2 as a child window does not get window messages when the top window is minimized
+    // or restored" (IsVisible); hidden to the tray it hears nothing either.
+    bool TopShown() const {
+        const HWND parent = GetParent(container_);
+        return (!parent || IsWindowVisible(parent)) && !(root_ && IsIconic(root_));
+    }
+
+    // What the top-level window does that its child view hears nothing of. It left its full
+    // screen (a key, the tray, the dialog itself) when it has its caption back: the page's
+    // full-screen element leaves too, as it does on Linux.
     static LRESULT CALLBACK RootProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR data) {
         const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        auto* self = reinterpret_cast<WebView2Host*>(data);
         if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_STYLE) {
             const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
             if (!(change->styleOld & WS_CAPTION) && (change->styleNew & WS_CAPTION))
-                reinterpret_cast<WebView2Host*>(data)->LeavePageFullScreen();
+                self->LeavePageFullScreen();
         }
+        if (message == WM_MOVE) self->WindowMoved();
+        // Minimised, restored, hidden to the tray or shown again: the page is hidden (it stops
+        // rendering, document.visibilityState says so) while the player cannot see it.
+        if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
+            self->FollowVisibility(false);
+        else if ((message == WM_SIZE && wParam != SIZE_MINIMIZED) || ShownOrHidden(message, lParam))
+            self->FollowVisibility(IsOwnVisible(self->container_) && self->TopShown());
         return result;
     }
 
@@ -257,9 +301,15 @@ class WebView2Host final : public WebHost {
         }
     }
 
-    // Applies the queued requests in order. Registering the host script is asynchronous and the
-    // script must be in place before the next navigation: the queue waits for its completion.
+    // Applies the queued requests. Settings changed after a navigation started apply only from
+    // the next one, and a document script only once its registration has completed (both as
+    // ICoreWebView2Settings and AddScriptToExecuteOnDocumentCreated say): so the settings and
+    // scripts waiting go first, in their order, and a page waits for the scripts' completion.
+    // The launcher asks for its page before its silence, while its view is still being made.
     void Drain() {
+        std::stable_partition(waiting_.begin(), waiting_.end(), [](const Request& r) {
+            return r.kind != Request::Kind::Navigate && r.kind != Request::Kind::Html;
+        });
         while (webview_ && scriptsPending_ == 0 && !waiting_.empty()) {
             Request r = std::move(waiting_.front());
             waiting_.erase(waiting_.begin());
@@ -292,6 +342,9 @@ class WebView2Host final : public WebHost {
         if (FAILED(webview_->get_Settings(settings.put())) || !settings) return;
         // Silent: script dialogs are answered by ScriptDialogOpening without showing.
         settings->put_AreDefaultScriptDialogsEnabled(silent_ ? FALSE : TRUE);
+        // A runtime without the context-menu event cannot take Print and Save as out of the
+        // menu: a silent view has no context menu there.
+        settings->put_AreDefaultContextMenusEnabled(silent_ && !menuEvent_ ? FALSE : TRUE);
         // The engine has no setting against printing: a silent view's pages find print() doing
         // nothing, in every frame.
         if (silent_ && printScriptId_.empty() && !printScriptPending_) {
@@ -406,7 +459,7 @@ class WebView2Host final : public WebHost {
         RECT r{};
         GetClientRect(container_, &r);
         controller->put_Bounds(r);
-        FollowVisibility(IsOwnVisible(container_));
+        FollowVisibility(IsOwnVisible(container_) && TopShown());
         Ref<ICoreWebView2Settings> settings;
         if (SUCCEEDED(webview_->get_Settings(settings.put())) && settings) {
             // As on Linux: no developer tools, no status bar; the context menu, zoom and the
@@ -502,16 +555,67 @@ class WebView2Host final : public WebHost {
                                                       &Self::OnNavigationStarting);
         Subscribe<ContentLoading, ICoreWebView2*>(w, &ICoreWebView2::add_ContentLoading,
                                                   &Self::OnContentLoading);
-        Ref<ICoreWebView2_4> w4 = webview_.As<ICoreWebView2_4>(IID_ICoreWebView2_4);
-        if (!w4) return;
-        Subscribe<DownloadStarting, ICoreWebView2*>(
-            w4.get(), &ICoreWebView2_4::add_DownloadStarting, &Self::OnDownload);
-        Subscribe<FrameCreated, ICoreWebView2*>(w4.get(), &ICoreWebView2_4::add_FrameCreated,
-                                                &Self::OnFrame);
-        Ref<ICoreWebView2_10> w10 = webview_.As<ICoreWebView2_10>(IID_ICoreWebView2_10);
-        if (!w10) return;
-        Subscribe<LoginRequested, ICoreWebView2*>(
-            w10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested, &Self::OnLogin);
+        // The newer events, each where the runtime has it.
+        if (auto w4 = webview_.As<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+            Subscribe<DownloadStarting, ICoreWebView2*>(
+                w4.get(), &ICoreWebView2_4::add_DownloadStarting, &Self::OnDownload);
+            Subscribe<FrameCreated, ICoreWebView2*>(w4.get(), &ICoreWebView2_4::add_FrameCreated,
+                                                    &Self::OnFrame);
+        }
+        if (auto w10 = webview_.As<ICoreWebView2_10>(IID_ICoreWebView2_10))
+            Subscribe<LoginRequested, ICoreWebView2*>(
+                w10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested, &Self::OnLogin);
+        auto w11 = webview_.As<ICoreWebView2_11>(IID_ICoreWebView2_11);
+        menuEvent_ = static_cast<bool>(w11);
+        if (w11)
+            Subscribe<MenuRequested, ICoreWebView2*>(
+                w11.get(), &ICoreWebView2_11::add_ContextMenuRequested, &Self::OnContextMenu);
+        if (auto w18 = webview_.As<ICoreWebView2_18>(IID_ICoreWebView2_18))
+            Subscribe<OtherScheme, ICoreWebView2*>(
+                w18.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme, &Self::OnOtherScheme);
+        if (auto w25 = webview_.As<ICoreWebView2_25>(IID_ICoreWebView2_25))
+            Subscribe<SaveAsShowing, ICoreWebView2*>(
+                w25.get(), &ICoreWebView2_25::add_SaveAsUIShowing, &Self::OnSaveAs);
+    }
+
+    // Silent: the engine shows no dialog box, and Save as would write a file, which no page may
+    // make the client do. The launcher's menu keeps everything else.
+    HRESULT OnContextMenu(ICoreWebView2ContextMenuRequestedEventArgs* args) {
+        Ref<ICoreWebView2ContextMenuItemCollection> items;
+        UINT32 count = 0;
+        if (!silent_ || FAILED(args->get_MenuItems(items.put())) || !items ||
+            FAILED(items->get_Count(&count)))
+            return S_OK;
+        for (UINT32 i = count; i-- > 0;) {
+            Ref<ICoreWebView2ContextMenuItem> item;
+            LPWSTR name = nullptr;
+            if (FAILED(items->GetValueAtIndex(i, item.put())) || !item ||
+                FAILED(item->get_Name(&name)))
+                continue;
+            // "the "Save as" menu item will be "saveAs"" (the item's Name): saveImageAs and
+            // saveLinkAs likewise.
+            const std::wstring n = TakeText(name);
+            if (n == L"print" || n.rfind(L"save", 0) == 0) items->RemoveValueAtIndex(i);
+        }
+        return S_OK;
+    }
+
+    // "raised when save as is triggered, programmatically or manually" (SaveAsUIShowing).
+    HRESULT OnSaveAs(ICoreWebView2SaveAsUIShowingEventArgs* args) {
+        if (silent_) args->put_Cancel(TRUE);
+        return S_OK;
+    }
+
+    // An address of a scheme the engine does not show goes where the core decides, as on
+    // Linux and with the classic control, never to the engine's own prompt.
+    HRESULT OnOtherScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+        args->put_Cancel(TRUE);
+        BOOL clicked = FALSE;
+        LPWSTR uri = nullptr;
+        if (FAILED(args->get_IsUserInitiated(&clicked))) clicked = FALSE;
+        args->get_Uri(&uri);
+        PostHandOff(TakeText(uri), clicked != FALSE, false);
+        return S_OK;
     }
 
     HRESULT OnContentLoading(ICoreWebView2ContentLoadingEventArgs*) {
@@ -531,9 +635,10 @@ class WebView2Host final : public WebHost {
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP          ? WM_KEYUP
                              : kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN ? WM_SYSKEYDOWN
                                                                                    : WM_SYSKEYUP;
-        // The engine's print dialog has no setting of its own: a silent view keeps Ctrl+P (with
-        // or without Shift) from the engine. Ctrl+Alt is AltGr, which types characters.
-        const bool printKey = silent_ && message == WM_KEYDOWN && key == 'P' &&
+        // The engine's print and save dialogs have no setting of their own: a silent view keeps
+        // Ctrl+P and Ctrl+S (with or without Shift) from the engine, on every runtime. Ctrl+Alt
+        // is AltGr, which types characters.
+        const bool printKey = silent_ && message == WM_KEYDOWN && (key == 'P' || key == 'S') &&
                               GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
         // The engine waits for this answer and takes no key back later: the core's
         // pre-translation decides now. The view may be gone when it returns.
@@ -598,15 +703,47 @@ class WebView2Host final : public WebHost {
         LPWSTR uri = nullptr;
         args->get_IsUserInitiated(&clicked);
         args->get_Uri(&uri);
-        const std::wstring address = TakeText(uri);
-        Events().PageHandsOff(address, clicked != FALSE, false);
+        PostHandOff(TakeText(uri), clicked != FALSE, false);
         return S_OK;
     }
 
+    // Handing an address to another program may show the system's own UI (the app chooser for a
+    // mailto: address without a mail program), and "If a WebView2 app tries to create a nested
+    // message loop or modal UI synchronously within a WebView2 event handler, ... Such
+    // reentrancy isn't supported" (the threading model's Reentrancy): the hand-off is posted
+    // to the view's window and runs once the event has returned.
+    void PostHandOff(std::wstring address, bool playersClick, bool download) {
+        handOffs_.push_back({std::move(address), playersClick, download});
+        PostMessageW(container_, HandOffMessage(), 0, 0);
+    }
+
+    static UINT HandOffMessage() {
+        static const UINT message = RegisterWindowMessageW(L"NebriskWebView2HandOff");
+        return message;
+    }
+
+    void RunHandOffs() {
+        std::vector<HandOff> now;
+        now.swap(handOffs_);
+        for (const HandOff& h : now) Events().PageHandsOff(h.address, h.playersClick, h.download);
+    }
+
     // The view's own event is the top page's navigations only (a frame's are its frame's).
+    // Nothing here names the document that asked: the documentation gives only "the HTTP
+    // request headers for the navigation", and the Referer is never among them
+    // (MicrosoftEdge/WebView2Feedback#4766). So no navigation is refused here: a refusal would
+    // catch the top page's own script (a redirect after an asynchronous login, a meta refresh,
+    // form.submit()). A frame of another origin is held back by Chromium itself, which refuses
+    // such a frame's top navigation without the player's activation (its framebusting
+    // intervention, content/browser/framebusting_browsertest.cc).
     HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
         BOOL clicked = FALSE;
-        if (FAILED(args->get_IsUserInitiated(&clicked))) clicked = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) {
+            // A navigation of the page's own: an earlier click (one that loaded nothing, a "204
+            // No Content") is spent, and a download the page starts later is not the player's.
+            clicked_.clear();
+            return S_OK;
+        }
         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         Ref<ICoreWebView2NavigationStartingEventArgs3> args3 =
             Ref<ICoreWebView2NavigationStartingEventArgs>::Share(args)
@@ -616,43 +753,11 @@ class WebView2Host final : public WebHost {
             kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
         LPWSTR uri = nullptr;
         args->get_Uri(&uri);
-        const std::wstring address = TakeText(uri);
-        if (!MayReplaceTopPage(args, clicked != FALSE, kind)) {
-            args->put_Cancel(TRUE);  // the page shown stays as it is
-            win::LogPageLine("a frame of another origin may not send the page elsewhere",
-                             win::ToUtf8(address.substr(0, 200)));
-            return S_OK;
-        }
-        if (!clicked) return S_OK;
-        clicked_ = address;
+        clicked_ = TakeText(uri);
         // The player's own navigation (or the client's): a crash after it is worth one reload
         // again. The reload after a crash is the client's too, but no new navigation.
         if (kind != COREWEBVIEW2_NAVIGATION_KIND_RELOAD) reloadedAfterCrash_ = false;
         return S_OK;
-    }
-
-    // The core's rule for replacing the top page, with what the engine tells of the asking
-    // document: its address only by the request's Referer. The client's own loads are "user
-    // initiated" to the engine; reloads and history moves keep to what the view had; a redirect
-    // goes on with a navigation that was allowed to start (its Referer may be dropped on the way).
-    bool MayReplaceTopPage(ICoreWebView2NavigationStartingEventArgs* args, bool clicked,
-                           COREWEBVIEW2_NAVIGATION_KIND kind) {
-        BOOL redirected = FALSE;
-        if (kind != COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT ||
-            (SUCCEEDED(args->get_IsRedirected(&redirected)) && redirected))
-            return true;
-        std::wstring referer;
-        Ref<ICoreWebView2HttpRequestHeaders> headers;
-        BOOL hasReferer = FALSE;
-        if (SUCCEEDED(args->get_RequestHeaders(headers.put())) && headers &&
-            SUCCEEDED(headers->Contains(L"Referer", &hasReferer)) && hasReferer) {
-            LPWSTR value = nullptr;
-            if (SUCCEEDED(headers->GetHeader(L"Referer", &value))) referer = TakeText(value);
-        }
-        LPWSTR top = nullptr;
-        if (webview_) webview_->get_Source(&top);
-        return win::MayNavigateTopFrame(win::OriginOf(referer), win::OriginOf(TakeText(top)),
-                                        clicked);
     }
 
     HRESULT OnDownload(ICoreWebView2DownloadStartingEventArgs* args) {
@@ -666,18 +771,23 @@ class WebView2Host final : public WebHost {
         const std::wstring address = TakeText(uri);
         const bool byClick = !clicked_.empty() && clicked_ == address;
         clicked_.clear();
-        Events().PageHandsOff(address, byClick, true);
+        PostHandOff(address, byClick, true);
         return S_OK;
     }
 
+    // "For proxy authentication requests, this will be the URI of the proxy server." (the
+    // event's Uri): a proxy's login is the network's, not a page's, and without it no page loads
+    // at all, in either window; the engine shows its box. The page-origin rule is for servers.
     HRESULT OnLogin(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
         LPWSTR uri = nullptr;
         LPWSTR top = nullptr;
         args->get_Uri(&uri);
         if (webview_) webview_->get_Source(&top);
         const std::wstring request = TakeText(uri);
+        const std::wstring shown = TakeText(top);
+        if (IsSystemProxy(request)) return S_OK;
         // Not cancelled and no answer given: the engine shows its own login box.
-        if (!Events().MayAskForLogin(silent_, request, TakeText(top))) args->put_Cancel(TRUE);
+        if (!Events().MayAskForLogin(silent_, request, shown)) args->put_Cancel(TRUE);
         return S_OK;
     }
 
@@ -699,8 +809,9 @@ class WebView2Host final : public WebHost {
         if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
         if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
             // Every view of the environment is gone with it: a new environment (shared by the
-            // views that live) and a new controller for this one.
-            EnvironmentLost(environment_.get());
+            // views that live, made once the old process let go of its folder) and a new
+            // controller for this one.
+            BrowserProcessFailed(environment_.get());
             environment_ = Ref<ICoreWebView2Environment>();
             ReleaseController();
             recovering_ = true;
@@ -740,7 +851,14 @@ class WebView2Host final : public WebHost {
     bool recovering_ = false;
     bool retried_ = false;  // this controller is being made from a second environment
     bool reloadedAfterCrash_ = false;
-    std::wstring clicked_;  // the address of the player's last click, until a page loads
+    bool menuEvent_ = false;  // the runtime has ContextMenuRequested
+    std::wstring clicked_;    // the address of the player's last click, until a page loads
+    struct HandOff {
+        std::wstring address;
+        bool playersClick;
+        bool download;
+    };
+    std::vector<HandOff> handOffs_;  // posted, not yet run
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/backend/win32/webview2/webview2.h"
 #include "platform/core/identity.h"
 #include "platform/core/log_line.h"
+#include "platform/native/os_services.h"
 // After <windows.h>:
 #include <shlobj.h>
 
@@ -23,10 +24,9 @@ using EnvironmentCompleted =
              IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
              ICoreWebView2Environment*>;
 
+// The whole path, however long: a cut one would leave the loader to the DLL search order.
 std::wstring ExecutableDirectory() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring full(path, n < MAX_PATH ? n : 0);
+    const std::wstring full = native::ExecutablePath();
     const auto slash = full.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
 }
@@ -92,15 +92,52 @@ std::wstring UserDataFolder() {
     return folder;
 }
 
+using ProcessExited =
+    Callback<ICoreWebView2BrowserProcessExitedEventHandler,
+             IID_ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+             ICoreWebView2BrowserProcessExitedEventArgs*>;
+
 ICoreWebView2Environment* g_environment = nullptr;
+bool g_watched = false;      // it tells when its browser process has exited
+bool g_exitPending = false;  // its browser process failed and has not yet let go of its folder
 bool g_creating = false;
 std::vector<EnvironmentReady> g_waiting;
+
+void Create();
+
+// "BrowserProcessExited ... after all resources have been released (including the user data
+// folder)": only then may a new browser process have the folder. Also after a normal exit (every
+// view closed): the next view needs a new environment either way.
+void Exited(ICoreWebView2Environment* environment) {
+    if (!environment || environment != g_environment) return;
+    g_environment->Release();
+    g_environment = nullptr;
+    g_exitPending = false;
+    if (!g_waiting.empty()) Create();
+}
+
+void Watch(ICoreWebView2Environment* environment) {
+    Ref<ICoreWebView2Environment5> environment5 =
+        Ref<ICoreWebView2Environment>::Share(environment)
+            .As<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
+    g_watched = false;
+    if (!environment5) return;
+    auto* handler = new ProcessExited(
+        [](ICoreWebView2Environment* sender, ICoreWebView2BrowserProcessExitedEventArgs*) {
+            Exited(sender);
+            return S_OK;
+        });
+    EventRegistrationToken token{};
+    g_watched = SUCCEEDED(environment5->add_BrowserProcessExited(handler, &token));
+    handler->Release();
+}
 
 void Deliver(HRESULT status, ICoreWebView2Environment* environment) {
     g_creating = false;
     if (SUCCEEDED(status) && environment) {
         environment->AddRef();
         g_environment = environment;
+        Watch(environment);
     } else if (SUCCEEDED(status)) {
         status = E_FAIL;
     }
@@ -109,15 +146,7 @@ void Deliver(HRESULT status, ICoreWebView2Environment* environment) {
     for (EnvironmentReady& ready : waiting) ready(status, g_environment);
 }
 
-}  // namespace
-
-void RequestEnvironment(EnvironmentReady ready) {
-    if (g_environment) {
-        ready(S_OK, g_environment);
-        return;
-    }
-    g_waiting.push_back(std::move(ready));
-    if (g_creating) return;
+void Create() {
     const Loader& loader = TheLoader();
     if (!loader.create) {
         Deliver(E_NOINTERFACE, nullptr);
@@ -137,10 +166,29 @@ void RequestEnvironment(EnvironmentReady ready) {
     if (FAILED(started) && g_creating) Deliver(started, nullptr);
 }
 
+}  // namespace
+
+void RequestEnvironment(EnvironmentReady ready) {
+    if (g_environment && !g_exitPending) {
+        ready(S_OK, g_environment);
+        return;
+    }
+    g_waiting.push_back(std::move(ready));
+    if (!g_creating && !g_exitPending) Create();
+}
+
 void EnvironmentLost(ICoreWebView2Environment* environment) {
     if (!environment || environment != g_environment) return;
     g_environment->Release();
     g_environment = nullptr;
+    g_exitPending = false;
+}
+
+void BrowserProcessFailed(ICoreWebView2Environment* environment) {
+    if (!environment || environment != g_environment) return;  // its exit is known already
+    // A runtime without the event never tells: go on at once, as before it had one.
+    if (!g_watched) return EnvironmentLost(environment);
+    g_exitPending = true;
 }
 
 }  // namespace w32::wv2

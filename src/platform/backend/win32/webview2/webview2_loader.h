@@ -13,8 +13,12 @@ using EnvironmentReady = std::function<void(HRESULT status, ICoreWebView2Environ
 // made (the engine's completion comes through the message loop). A failed creation is reported
 // to everyone waiting for it; the next request tries again.
 void RequestEnvironment(EnvironmentReady ready);
-// The browser process of `environment` exited: every view of it is gone, and the next request
-// makes a new environment.
+// `environment` is of no more use (a controller could not be made from it): the next request
+// makes a new one.
 void EnvironmentLost(ICoreWebView2Environment* environment);
+// The browser process of `environment` failed (ProcessFailed): every view of it is gone. The
+// next environment is made once the old process has let go of the user data folder
+// (BrowserProcessExited, before or after this); requests wait for it meanwhile.
+void BrowserProcessFailed(ICoreWebView2Environment* environment);
 
 }  // namespace w32::wv2
