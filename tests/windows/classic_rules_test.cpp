@@ -327,6 +327,7 @@ TEST_F(ClassicRules, DownloadsAreNeverWrittenAndNewWindowsNeverOpenInTheControl)
     EXPECT_FALSE(c.FileDownload(true)) << "a document the control shows is no download";
     // The host's download manager takes every download and writes nothing.
     IDownloadManager* manager = nullptr;
+    ASSERT_NE(c.Services(), nullptr) << "the client site offers no services";
     ASSERT_EQ(c.Services()->QueryService(kDownloadManager, kDownloadManager,
                                          reinterpret_cast<void**>(&manager)),
               S_OK);
