@@ -93,11 +93,13 @@ class Control {
 
     // True when the host cancelled the navigation.
     bool BeforeNavigate(IDispatch* frame, const wchar_t* url, const wchar_t* headers = L"") {
-        VARIANT address = Text(url), flags = Number(0), target = Text(L""), post, extra = Text(headers);
+        VARIANT address = Text(url), flags = Number(0), target = Text(L""), post,
+                extra = Text(headers);
         VariantInit(&post);
         VARIANT_BOOL cancel = VARIANT_FALSE;
-        std::vector<VARIANT> args = {Dispatch(frame), Ref(&address), Ref(&flags), Ref(&target),
-                                     Ref(&post), Ref(&extra), CancelRef(&cancel)};
+        std::vector<VARIANT> args = {Dispatch(frame),   Ref(&address), Ref(&flags),
+                                     Ref(&target),      Ref(&post),    Ref(&extra),
+                                     CancelRef(&cancel)};
         Fire(DISPID_BEFORENAVIGATE2, args);
         for (VARIANT* v : {&address, &target, &extra}) VariantClear(v);
         return cancel != VARIANT_FALSE;
@@ -187,8 +189,8 @@ class Control {
     void Fire(DISPID id, std::vector<VARIANT> args) {
         std::reverse(args.begin(), args.end());
         DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-        sink_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                      nullptr, nullptr);
+        sink_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                      nullptr);
     }
 
     IDispatch* sink_ = nullptr;

@@ -44,7 +44,8 @@ std::wstring RefererIn(const std::wstring& headers) {
         size_t end = headers.find_first_of(L"\r\n", start);
         if (end == std::wstring::npos) end = headers.size();
         const std::wstring_view line = std::wstring_view(headers).substr(start, end - start);
-        if (line.size() >= kName.size() && win::SameAsciiName(line.substr(0, kName.size()), kName)) {
+        if (line.size() >= kName.size() &&
+            win::SameAsciiName(line.substr(0, kName.size()), kName)) {
             std::wstring_view value = line.substr(kName.size());
             while (!value.empty() && (value.front() == L' ' || value.front() == L'\t'))
                 value.remove_prefix(1);
