@@ -97,8 +97,9 @@ void CloseHostDialog() {
 namespace comfixture {
 
 Client StartClient() {
-    // A name of the test's own: the desktop names its window classes after it.
-    win::SetIdentity({"probe", L"Probe", "", 0});
+    // A name of the test's own: the desktop names its window classes after it; its log lines go
+    // to the file PROBE_LOG names, where a test sets it.
+    win::SetIdentity({"probe", L"Probe", "PROBE_LOG", 0});
     g_client.desktop = std::make_unique<win32desk::Win32Desktop>();
     if (!g_client.desktop->Started()) return {};
     std::error_code ec;

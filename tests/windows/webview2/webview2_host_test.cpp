@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_recorder.h"
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/web_host.h"
 #include "platform/core/page_rules.h"
@@ -49,21 +50,8 @@ void WriteEngineSetting(const char* value) {
     CloseHandle(h);
 }
 
-// The build machine's path of a test file, as the Wine process names it.
-std::wstring OnWine(const char* path) {
-    return L"Z:" + std::wstring(path, path + strlen(path));
-}
-
-std::wstring ReadText(const std::wstring& file) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    char buffer[4096];
-    DWORD got = 0;
-    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
-    CloseHandle(h);
-    return std::wstring(buffer, buffer + got);
-}
+using recorder::OnWine;
+using recorder::ReadText;
 
 std::wstring ReadOpened() {
     return ReadText(OnWine(WV2_OPENED));
@@ -625,15 +613,7 @@ TEST_F(WebView2Host, AddressesAreHandedOverAfterTheEnginesEventReturned) {
 
 TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     // The test prefix's default browser records what it is asked to open.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const std::wstring recorder = OnWine(WV2_RECORDER).substr(2);  // Wine runs the Unix path
-    RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
-                   static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    DeleteFileW(OnWine(WV2_OPENED).c_str());
+    ASSERT_TRUE(recorder::UseRecordingBrowser(OnWine(WV2_RECORDER), OnWine(WV2_OPENED)));
 
     OpenBoth();
     wv2test::Page* page = PageOf(game_);

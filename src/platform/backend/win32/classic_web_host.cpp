@@ -1,12 +1,18 @@
 // The classic web browser control, hosted without a template library: the client site and
-// in-place site it needs, and the UI handler that shapes it (no outer scroll bars, no 3-D
-// border) and hands pages the host object.
+// in-place site it needs, the UI handler that shapes it (no outer scroll bars, no 3-D border)
+// and hands pages the host object, and the page rules applied through the control's events
+// and the services it asks its host for (logins, downloads).
 #include "platform/backend/win32/classic_host_object.h"
+#include "platform/backend/win32/classic_page_rules.h"
 #include "platform/backend/win32/native_internal.h"
 #include "platform/backend/win32/web_host.h"
 // After <windows.h>:
+#include <downloadmgr.h>
 #include <exdispid.h>
+#include <servprov.h>
 #include <shlwapi.h>
+#include <shobjidl.h>
+#include <urlmon.h>
 
 namespace w32 {
 namespace {
@@ -17,13 +23,54 @@ void SafeRelease(T*& p) {
     p = nullptr;
 }
 
+// IID_IDownloadManager from downloadmgr.h, which mingw-w64's uuid library does not carry; the
+// control asks for the download manager under the same identifier as the service
+// (SID_SDownloadManager, "Implementing a Custom Download Manager").
+constexpr GUID kDownloadManager = {
+    0x988934a4, 0x064b, 0x11d3, {0xbb, 0x80, 0x00, 0x10, 0x4b, 0x35, 0xe7, 0xf9}};
+
+// An event's argument as text: a string, or a reference to a variant holding one.
+std::wstring TextOf(const VARIANT& v) {
+    const VARIANT* in = &v;
+    if (V_VT(in) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(in)) in = V_VARIANTREF(in);
+    BSTR text = nullptr;
+    if (V_VT(in) == VT_BSTR)
+        text = V_BSTR(in);
+    else if (V_VT(in) == (VT_BYREF | VT_BSTR) && V_BSTRREF(in))
+        text = *V_BSTRREF(in);
+    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+// Sets an event's Cancel argument, a reference to a VARIANT_BOOL.
+void Cancel(VARIANT& v) {
+    if (V_VT(&v) == (VT_BYREF | VT_BOOL) && V_BOOLREF(&v)) *V_BOOLREF(&v) = VARIANT_TRUE;
+}
+
+ULONG UnsignedOf(const VARIANT& v) {
+    VARIANT number;
+    VariantInit(&number);
+    if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&v), 0, VT_UI4))) return 0;
+    return V_UI4(&number);
+}
+
+bool BoolOf(const VARIANT& v) {
+    return V_VT(&v) == VT_BOOL && V_BOOL(&v) != VARIANT_FALSE;
+}
+
+IUnknown* DispatchOf(const VARIANT& v) {
+    return V_VT(&v) == VT_DISPATCH ? V_DISPATCH(&v) : nullptr;
+}
+
 // One web view: the control, the sites it talks to, and what it is asked to load.
 class ClassicWebHost final : public WebHost,
                              public IOleClientSite,
                              public IOleInPlaceSite,
                              public IOleInPlaceFrame,
                              public IDocHostUIHandler,
-                             public IDispatch {
+                             public IDispatch,
+                             public IServiceProvider,
+                             public IAuthenticateEx,
+                             public IDownloadManager {
   public:
     ClassicWebHost(HWND container, CoreHandle view) : container_(container), view_(view) {}
 
@@ -112,6 +159,7 @@ class ClassicWebHost final : public WebHost,
     }
 
     void SetSilent(bool silent) override {
+        silent_ = silent;
         if (browser_) browser_->put_Silent(silent ? VARIANT_TRUE : VARIANT_FALSE);
     }
 
@@ -138,6 +186,8 @@ class ClassicWebHost final : public WebHost,
             *out = static_cast<IDocHostUIHandler*>(this);
         else if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, DIID_DWebBrowserEvents2))
             *out = static_cast<IDispatch*>(this);
+        else if (IsEqualIID(riid, IID_IServiceProvider))
+            *out = static_cast<IServiceProvider*>(this);
         if (!*out) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -289,15 +339,100 @@ class ClassicWebHost final : public WebHost,
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return DISP_E_UNKNOWNNAME;
     }
+    // The events of DWebBrowserEvents2, arguments last first as each event's reference page
+    // lists them. The control is the only caller, but nothing is taken on trust: a missing or
+    // mistyped argument reads as empty.
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                      EXCEPINFO*, UINT*) override {
-        if (id == DISPID_DOCUMENTCOMPLETE && params && params->cArgs >= 2) {
-            // Arguments last first: (URL, pDisp). Only the top-level document takes the text.
-            const VARIANT& who = params->rgvarg[1];
-            IUnknown* frame = V_VT(&who) == VT_DISPATCH ? V_DISPATCH(&who) : nullptr;
-            if (frame && IsTopLevel(frame)) WritePendingHtml();
+        if (!params || !params->rgvarg || !browser_) return S_OK;
+        VARIANT* args = params->rgvarg;
+        const UINT count = params->cArgs;
+        switch (id) {
+            case DISPID_BEFORENAVIGATE2:
+                // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+                if (count >= 7 && !rules_.BeforeNavigate(IsTopLevel(DispatchOf(args[6])),
+                                                         TextOf(args[5]), TextOf(args[1])))
+                    Cancel(args[0]);
+                break;
+            case DISPID_NAVIGATECOMPLETE2:  // (pDisp, URL)
+                if (count >= 2)
+                    rules_.NavigateComplete(IsTopLevel(DispatchOf(args[1])), TextOf(args[0]));
+                break;
+            case DISPID_DOCUMENTCOMPLETE:  // (pDisp, URL)
+                // Only the top-level document takes the text.
+                if (count >= 2 && IsTopLevel(DispatchOf(args[1]))) {
+                    rules_.TopLoadEnded();
+                    WritePendingHtml();
+                }
+                break;
+            case DISPID_NAVIGATEERROR:  // (pDisp, URL, TargetFrameName, StatusCode, Cancel)
+                if (count >= 5 && IsTopLevel(DispatchOf(args[4]))) rules_.TopLoadEnded();
+                break;
+            case DISPID_NEWWINDOW3:  // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
+                // Never a window of the control's own; NWMF_USERINITED tells the player's doing.
+                if (count >= 5) {
+                    Cancel(args[3]);
+                    rules_.NewWindow(TextOf(args[0]), (UnsignedOf(args[2]) & NWMF_USERINITED) != 0);
+                }
+                break;
+            case DISPID_NEWWINDOW2:  // (ppDisp, Cancel): a control without NewWindow3
+                if (count >= 2) Cancel(args[0]);
+                break;
+            case DISPID_FILEDOWNLOAD:  // (ActiveDocument, Cancel); older controls only Cancel
+                // A document the control shows itself is no download.
+                if (count >= 2 && BoolOf(args[1])) break;
+                if (count >= 1) {
+                    Cancel(args[0]);
+                    rules_.Download();
+                }
+                break;
+            default:
+                break;
         }
         return S_OK;
+    }
+
+    // ---- IServiceProvider: what the control asks its host for ----
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (IsEqualGUID(service, IID_IAuthenticate) || IsEqualGUID(service, IID_IAuthenticateEx)) {
+            if (IsEqualIID(riid, IID_IAuthenticate) || IsEqualIID(riid, IID_IAuthenticateEx) ||
+                IsEqualIID(riid, IID_IUnknown))
+                *out = static_cast<IAuthenticateEx*>(this);
+        } else if (IsEqualGUID(service, kDownloadManager)) {
+            if (IsEqualIID(riid, kDownloadManager) || IsEqualIID(riid, IID_IUnknown))
+                *out = static_cast<IDownloadManager*>(this);
+        }
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+    // ---- IAuthenticate / IAuthenticateEx: a server asks for a user name and password ----
+    // A parent window and no name: the control shows its own login box. No box: access denied.
+    HRESULT STDMETHODCALLTYPE Authenticate(HWND* window, LPWSTR* user, LPWSTR* password) override {
+        if (!window || !user || !password) return E_INVALIDARG;
+        *window = nullptr;
+        *user = nullptr;
+        *password = nullptr;
+        if (!container_ || !rules_.MayAskForLogin(silent_)) return E_ACCESSDENIED;
+        *window = GetAncestor(container_, GA_ROOT);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AuthenticateEx(HWND* window, LPWSTR* user, LPWSTR* password,
+                                             AUTHENTICATEINFO*) override {
+        return Authenticate(window, user, password);
+    }
+
+    // ---- IDownloadManager: the control hands its host every download ----
+    HRESULT STDMETHODCALLTYPE Download(IMoniker* moniker, IBindCtx* context, DWORD, LONG, BINDINFO*,
+                                       LPCOLESTR, LPCOLESTR, UINT) override {
+        LPOLESTR name = nullptr;
+        if (moniker && SUCCEEDED(moniker->GetDisplayName(context, nullptr, &name)) && name)
+            rules_.Download(name);
+        CoTaskMemFree(name);
+        return S_OK;  // taken: nothing is written
     }
 
   private:
@@ -307,11 +442,14 @@ class ClassicWebHost final : public WebHost,
         BSTR address = SysAllocString(url.c_str());
         VARIANT empty;
         VariantInit(&empty);
+        rules_.ClientNavigates(url);
         browser_->Navigate(address, &empty, &empty, &empty, &empty);
+        rules_.ClientNavigationAsked();
         SysFreeString(address);
     }
 
     bool IsTopLevel(IUnknown* frame) {
+        if (!frame) return false;
         IUnknown* a = nullptr;
         IUnknown* b = nullptr;
         frame->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
@@ -354,6 +492,8 @@ class ClassicWebHost final : public WebHost,
     DWORD cookie_ = 0;
     ClassicHostObject* external_ = nullptr;
     std::string pendingHtml_;
+    bool silent_ = false;
+    ClassicPageRules rules_;
 };
 
 }  // namespace
