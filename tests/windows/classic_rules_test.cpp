@@ -258,7 +258,8 @@ TEST_F(ClassicRules, AFrameOfAnotherOriginCannotReplaceTheTopPage) {
         EXPECT_EQ(c.BeforeNavigate(c.Top(), L"http://elsewhere.test/", k.headers), k.cancelled)
             << k.what;
     }
-    EXPECT_NE(Log().find(L"may not send the page to http://elsewhere.test/"), std::wstring::npos);
+    EXPECT_NE(Log().find(L"may not send the page elsewhere: http://elsewhere.test/"),
+              std::wstring::npos);
     // A move to a fragment of the same page keeps its frames; a frame loads anything.
     c.Shows(kGamePage.c_str(), {L"http://ads.test/frame"});
     c.Shows((kGamePage + L"#top").c_str());
@@ -294,6 +295,15 @@ TEST_F(ClassicRules, OtherProgramsAddressesAreNeverLaunchedByTheControl) {
         EXPECT_NE(log.find(std::wstring(L"a page's address is not opened: ") + refused),
                   std::wstring::npos)
             << log;
+}
+
+TEST_F(ClassicRules, ALocalPageShowsTheFilesOfItsOwnFolderOnly) {
+    Control& c = *launcher_;
+    c.Shows(L"file:///C:/Games/Nebrisk/web/launcher.html");
+    EXPECT_FALSE(c.BeforeNavigate(c.Top(), L"file:///C:/Games/Nebrisk/web/news.html"));
+    EXPECT_FALSE(c.BeforeNavigate(c.AFrame(), L"file:///C:/Games/Nebrisk/web/ad.html"));
+    EXPECT_TRUE(c.BeforeNavigate(c.Top(), L"file:///C:/Windows/win.ini"));
+    EXPECT_TRUE(c.BeforeNavigate(c.AFrame(), L"file:///C:/Games/Nebrisk/web/../config.ini"));
 }
 
 TEST_F(ClassicRules, NoLoginBoxInTheLauncherNorForAnythingButTheGamePageItself) {

@@ -4,7 +4,7 @@
 
 #include "platform/backend/win32/native_internal.h"
 #include "platform/core/ascii_case.h"
-#include "platform/core/log_line.h"
+#include "platform/core/page_log.h"
 #include "platform/core/page_rules.h"
 #include "platform/core/text_encoding.h"
 
@@ -80,16 +80,18 @@ bool ClassicPageRules::BeforeNavigate(bool topFrame, const std::wstring& address
         return true;
     }
     if (RunsInControl(address)) return true;
-    if (!win::ShowsInView(address)) {
+    // A local page (file:) shows the files of its own folder.
+    const bool ownFolder = win::IsInFolderOf(address, top_);
+    if (!ownFolder && !win::ShowsInView(address)) {
         // Another program's address (mailto:, a custom scheme) is never launched by the
         // control; the core decides. The control tells no click for a navigation.
         Events().PageHandsOff(address, false, false);
         return false;
     }
-    if (topFrame &&
+    if (topFrame && !ownFolder &&
         !win::MayNavigateTopFrame(InitiatorOrigin(headers), win::OriginOf(top_), false)) {
-        win::LogLine("a frame of another origin may not send the page to " +
-                     win::ToUtf8(std::wstring_view(address).substr(0, 200)));
+        win::LogPageLine("a frame of another origin may not send the page elsewhere",
+                         win::ToUtf8(std::wstring_view(address).substr(0, 200)));
         return false;
     }
     if (topFrame) loadingTop_ = address;
