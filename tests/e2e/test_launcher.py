@@ -6,7 +6,7 @@ import tempfile
 import unittest
 
 import desktop
-from client_flow import PortalClient, PORTAL
+from client_flow import PortalClient, PORTAL, SiteClient
 
 BACKGROUND = (1434, 804)
 
@@ -110,6 +110,39 @@ class LauncherTest(unittest.TestCase):
         # Nothing changed: the launcher is still there.
         self.portal.launcher_window()
         self.assertTrue(self.portal.client.running())
+
+
+# A launcher page with a text field that has the keys; it reports the field's text.
+TEXT_FIELD = """<!doctype html><meta charset="utf-8"><body style="margin: 0">
+<input id="name" autofocus style="width: 700px; height: 380px; font-size: 40px">
+<script>
+var f = document.getElementById('name');
+f.focus();
+setInterval(function () { new Image().src = '/text?v=' + encodeURIComponent(f.value); }, 200);
+</script>"""
+
+
+class InputMethodTest(unittest.TestCase):
+    def test_the_input_method_sees_esc_first_while_it_composes(self):
+        # GTK's own input method composes a character from its code after Ctrl+Shift+U: the
+        # code typed so far is its unfinished text, Space commits it, Esc cancels it.
+        site = SiteClient(TEXT_FIELD)
+        self.addCleanup(site.close)
+        wid = site.launcher_window()
+        overlay = next(w for w in desktop.find_windows(pid=site.client.pid, timeout=0)
+                       if w != wid)
+        site.beacon.wait_for("/text", timeout=20)
+        desktop.key("ctrl+shift+u", "6", "2", "space", window=overlay)
+        desktop.wait_until(lambda: site.reports("/text")[-1].query.get("v") == "b", 15,
+                           message="the composed character in the field")
+        desktop.key("ctrl+shift+u", "6", "3", "Escape", window=overlay)
+        count = len(site.reports("/text"))
+        desktop.wait_until(lambda: len(site.reports("/text")) > count + 3, 15)
+        self.assertTrue(site.client.running(), "Esc while composing closed the launcher")
+        self.assertEqual(site.reports("/text")[-1].query.get("v"), "b")
+        # Nothing composed: Esc is the launcher's again.
+        desktop.key("Escape", window=overlay)
+        self.assertEqual(site.client.wait_exit(15), 0)
 
 
 if __name__ == "__main__":

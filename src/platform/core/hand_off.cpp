@@ -19,6 +19,10 @@ void DesktopPlayerPressed() {
     g_presses.Pressed();
 }
 
+unsigned long long PlayerPressCount() {
+    return g_presses.Count();
+}
+
 void HandOffAddress(std::wstring_view address, bool playersClick, bool download) {
     const std::string shown = ToUtf8(address.substr(0, 200));
     const HandOff decision = DecideHandOff(address, playersClick, download);

@@ -8,6 +8,9 @@ namespace win {
 // Report from a desktop: the player pressed a pointer button in a web view, or Enter or Space
 // (not auto-repeat) went to one. Each such press lets pages hand one address to other programs.
 void DesktopPlayerPressed();
+// How many such presses there have been; an engine that cannot tell whether a page's request
+// came with a click compares it with the count at the page's last request without one.
+unsigned long long PlayerPressCount();
 
 // Opens `address` with the desktop's default handler when the rules allow it and, for an
 // address that claims the player's click, the current press has not handed one over yet (a

@@ -68,6 +68,7 @@ class PlayerPresses {
         ++press_;
         refusalReported_ = false;
     }
+    unsigned long long Count() const { return press_; }
     Claim ClaimPress() {
         if (claimed_ != press_) {
             claimed_ = press_;

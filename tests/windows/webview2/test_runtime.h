@@ -62,6 +62,9 @@ class Page {
     // A download, started by a click on a link to it or by the page itself: true when the file
     // would be written.
     virtual bool StartDownload(const wchar_t* address, bool playersClick) = 0;
+    // A download that comes without the view's own navigation (a link with the download
+    // attribute, a link in a frame): true when the file would be written.
+    virtual bool StartDownloadWithoutNavigation(const wchar_t* address) = 0;
     // An element asks for (or leaves) full screen; whether one is in full screen now.
     virtual void RequestFullScreen(bool enter) = 0;
     virtual bool InFullScreen() = 0;

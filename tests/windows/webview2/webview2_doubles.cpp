@@ -739,6 +739,18 @@ class FakeView final : public ICoreWebView2_25Stub, public wv2test::Page {
         args->Release();
         return written;
     }
+    // The view's NavigationStarting is the main frame's ("Occurs when the main frame of the
+    // WebView2 navigates to a different URI"; a child frame's raises FrameNavigationStarting,
+    // "when a child frame in the WebView requests permission to navigate"), and a link with the
+    // download attribute navigates nowhere: DownloadStarting alone ("raised when a download has
+    // begun"), whose arguments name no gesture (ICoreWebView2DownloadStartingEventArgs).
+    bool StartDownloadWithoutNavigation(const wchar_t* address) override {
+        auto* args = new FakeDownloadArgs(address);
+        downloads_.Fire(static_cast<ICoreWebView2*>(this), args);
+        const bool written = args->cancel == FALSE;
+        args->Release();
+        return written;
+    }
     // NavigationStarting with the player's gesture ("TRUE when the navigation was initiated
     // through a user gesture", IsUserInitiated) and no document: "`ContentLoading` triggers
     // before any content is loaded", and a 204 answer commits none, so it does not trigger.

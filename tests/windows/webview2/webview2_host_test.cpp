@@ -659,6 +659,25 @@ TEST_F(WebView2Host, DownloadsAreNeverWrittenAndNewWindowsNeverOpen) {
     });
     EXPECT_NE(opened.find(L"forum.test/after"), std::wstring::npos) << opened;
     EXPECT_EQ(opened.find(L"stale.zip"), std::wstring::npos) << opened;
+
+    // A clicked link with the download attribute, or in a frame, raises no NavigationStarting of
+    // the view: the press is the click. Without one, or after the page's own navigation, the
+    // page's download is its own.
+    DeleteFileW(OnWine(WV2_OPENED).c_str());
+    page->PressInView();
+    EXPECT_FALSE(page->StartDownloadWithoutNavigation(L"http://files.test/attribute.zip"));
+    EXPECT_FALSE(page->StartDownloadWithoutNavigation(L"http://files.test/again.zip"));
+    page->PressInView();
+    page->NavigateTop(L"http://s1.game.test/next", L"", false,
+                      wv2test::Page::Navigation::NewDocument, nullptr);
+    EXPECT_FALSE(page->StartDownloadWithoutNavigation(L"http://files.test/after-own.zip"));
+    PumpUntil([&] {
+        opened = ReadOpened();
+        return opened.find(L"attribute.zip") != std::wstring::npos;
+    });
+    EXPECT_NE(opened.find(L"attribute.zip"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"again.zip"), std::wstring::npos) << opened;
+    EXPECT_EQ(opened.find(L"after-own.zip"), std::wstring::npos) << opened;
 }
 
 TEST_F(WebView2Host, AFailedRendererIsReloadedOncePerNavigation) {

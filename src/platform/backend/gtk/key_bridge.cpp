@@ -44,10 +44,27 @@ bool KeyBridge::EngineBoxHasFocus(Native& top) {
     return false;
 }
 
+bool KeyBridge::Composing(Native& top) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top.widget));
+    if (!focus || !WEBKIT_IS_WEB_VIEW(focus)) return false;
+    WebKitInputMethodContext* context =
+        webkit_web_view_get_input_method_context(WEBKIT_WEB_VIEW(focus));
+    if (!context) return false;
+    gchar* text = nullptr;
+    webkit_input_method_context_get_preedit(context, &text, nullptr, nullptr);
+    const bool composing = text && *text;
+    g_free(text);
+    return composing;
+}
+
 gboolean KeyBridge::OnKey(Native& top, GdkEventKey* event) {
     if (delivering_ || returned_.IsReturned(*event)) return FALSE;
     // The box answers Enter, Esc and Space itself; the window's keys work again once it is gone.
     if (EngineBoxHasFocus(top)) return FALSE;
+    // While an input method composes in the page (pinyin, a compose sequence), every key is the
+    // input method's first: Esc cancels the composition instead of closing the window, Enter
+    // commits it. Keys go through the window's rules again once nothing is composed.
+    if (Composing(top)) return FALSE;
     const bool press = event->type == GDK_KEY_PRESS;
     bool repeat = false;
     if (press)

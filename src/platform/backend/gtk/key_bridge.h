@@ -31,6 +31,8 @@ class KeyBridge {
     // The engine shows a box of its own (alert, confirm, leave-page, login) inside a web view of
     // `top`: a widget within the view has the focus.
     bool EngineBoxHasFocus(Native& top);
+    // The page that has the keys shows an input method's unfinished text (its preedit).
+    bool Composing(Native& top);
 
     NativeTable& natives_;
     std::array<GdkEvent*, 256> events_{};

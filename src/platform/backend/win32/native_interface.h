@@ -77,6 +77,7 @@ class NativeEvents {
     // The player pressed a pointer button in a web view, or Enter or Space (not auto-repeat)
     // went to one: a press that may let its page hand one address to other programs.
     virtual void PlayerPressed() = 0;
+    virtual unsigned long long PlayerPressCount() = 0;
     virtual void ButtonHover(CoreHandle button, bool inside) = 0;
     virtual void ButtonClicked(CoreHandle button) = 0;
     virtual void TrayActivated(CoreHandle owner, unsigned id) = 0;

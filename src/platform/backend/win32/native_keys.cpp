@@ -52,7 +52,10 @@ void DispatchNative(MSG& msg) {
         NativeWindow* n = OwnerRecord(msg.hwnd);
         if (n && n->web) Events().PlayerPressed();
     }
-    if (IsKeyMessage(msg.message)) {
+    // A key an input method has taken (VK_PROCESSKEY: a composition, Chinese input) is the input
+    // method's: it goes on as it came, past the window's keys (Esc ends the composition, not the
+    // launcher).
+    if (IsKeyMessage(msg.message) && msg.wParam != VK_PROCESSKEY) {
         NativeWindow* top = FindNative(GetAncestor(msg.hwnd, GA_ROOT));
         if (top && top->toplevel) {
             const unsigned serial = g_nextKey++ & 0xFF;

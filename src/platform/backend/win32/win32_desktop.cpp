@@ -248,6 +248,10 @@ void Win32Desktop::PlayerPressed() {
     win::DesktopPlayerPressed();
 }
 
+unsigned long long Win32Desktop::PlayerPressCount() {
+    return win::PlayerPressCount();
+}
+
 void Win32Desktop::Key(w32::CoreHandle toplevel, w32::CoreHandle focused, unsigned message,
                        std::uintptr_t virtualKey, std::intptr_t lParam) {
     const HWND top = Hwnd(toplevel);

@@ -53,6 +53,7 @@ class Win32Desktop final : public win::Desktop, private w32::NativeEvents {
     void Key(w32::CoreHandle toplevel, w32::CoreHandle focused, unsigned message,
              std::uintptr_t virtualKey, std::intptr_t lParam) override;
     void PlayerPressed() override;
+    unsigned long long PlayerPressCount() override;
     void ButtonHover(w32::CoreHandle button, bool inside) override;
     void ButtonClicked(w32::CoreHandle button) override;
     void TrayActivated(w32::CoreHandle owner, unsigned id) override;

@@ -742,6 +742,7 @@ class WebView2Host final : public WebHost {
             // A navigation of the page's own: an earlier click (one that loaded nothing, a "204
             // No Content") is spent, and a download the page starts later is not the player's.
             clicked_.clear();
+            pressesAtOwnNavigation_ = Events().PlayerPressCount();
             return S_OK;
         }
         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
@@ -769,7 +770,12 @@ class WebView2Host final : public WebHost {
         if (SUCCEEDED(args->get_DownloadOperation(download.put())) && download)
             download->get_Uri(&uri);
         const std::wstring address = TakeText(uri);
-        const bool byClick = !clicked_.empty() && clicked_ == address;
+        // A clicked link the view navigated to, or one it did not (a link with the download
+        // attribute, a link in a frame: neither raises the view's NavigationStarting, and the
+        // event names no gesture): a press since the page's last navigation of its own. The core
+        // lets one press hand over one address.
+        const bool byClick = (!clicked_.empty() && clicked_ == address) ||
+                             Events().PlayerPressCount() > pressesAtOwnNavigation_;
         clicked_.clear();
         PostHandOff(address, byClick, true);
         return S_OK;
@@ -853,6 +859,8 @@ class WebView2Host final : public WebHost {
     bool reloadedAfterCrash_ = false;
     bool menuEvent_ = false;  // the runtime has ContextMenuRequested
     std::wstring clicked_;    // the address of the player's last click, until a page loads
+    // The presses there had been at the page's last navigation of its own.
+    unsigned long long pressesAtOwnNavigation_ = 0;
     struct HandOff {
         std::wstring address;
         bool playersClick;
