@@ -349,7 +349,10 @@ TEST_F(ClassicRules, DownloadsAreNeverWrittenAndNewWindowsNeverOpenInTheControl)
               S_OK);
     moniker->Release();
     manager->Release();
-    // A window the player asked for opens in the default browser.
+    // A window the player asked for opens in the default browser. (The player's press in the
+    // control's window, as the desktop reports it from the window's WM_LBUTTONDOWN: no page is
+    // drawn here to click.)
+    w32::Events().PlayerPressed();
     EXPECT_TRUE(c.NewWindow(L"https://forum.test/thread", NWMF_USERINITED | NWMF_FIRST));
     std::wstring text;
     for (int i = 0; i < 100 && text.find(L"forum.test") == std::wstring::npos; ++i) {

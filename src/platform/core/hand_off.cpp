@@ -24,12 +24,17 @@ unsigned long long PlayerPressCount() {
 }
 
 void HandOffAddress(std::wstring_view address, bool playersClick, bool download) {
+    HandOffAddress(address, playersClick, download, g_presses.Count());
+}
+
+void HandOffAddress(std::wstring_view address, bool playersClick, bool download,
+                    unsigned long long press) {
     const std::string shown = ToUtf8(address.substr(0, 200));
     const HandOff decision = DecideHandOff(address, playersClick, download);
     switch (decision) {
         case HandOff::DefaultBrowser:
         case HandOff::MailClient:
-            switch (g_presses.ClaimPress()) {
+            switch (g_presses.ClaimPress(press)) {
                 case PlayerPresses::Claim::Granted:
                     break;
                 case PlayerPresses::Claim::Refused:

@@ -17,5 +17,10 @@ unsigned long long PlayerPressCount();
 // mailto: address reduced to what writes a message). Logs one line when the rules refuse it,
 // once a press when it was used already, and when no program takes it.
 void HandOffAddress(std::wstring_view address, bool playersClick, bool download);
+// The same for a request an engine took in earlier and hands over now (outside its own event):
+// it may use only the press that was the newest when the request came (`press`, a
+// PlayerPressCount()), not one made since.
+void HandOffAddress(std::wstring_view address, bool playersClick, bool download,
+                    unsigned long long press);
 
 }  // namespace win

@@ -69,9 +69,11 @@ class PlayerPresses {
         refusalReported_ = false;
     }
     unsigned long long Count() const { return press_; }
-    Claim ClaimPress() {
-        if (claimed_ != press_) {
-            claimed_ = press_;
+    Claim ClaimPress() { return ClaimPress(press_); }
+    // Claims press number `press` (Count() when the request came) for one address.
+    Claim ClaimPress(unsigned long long press) {
+        if (press > claimed_) {
+            claimed_ = press;
             return Claim::Granted;
         }
         if (refusalReported_) return Claim::RefusedAgain;

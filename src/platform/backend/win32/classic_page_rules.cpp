@@ -85,7 +85,7 @@ bool ClassicPageRules::BeforeNavigate(bool topFrame, const std::wstring& address
     if (!ownFolder && !win::ShowsInView(address)) {
         // Another program's address (mailto:, a custom scheme) is never launched by the
         // control; the core decides. The control tells no click for a navigation.
-        Events().PageHandsOff(address, false, false);
+        Events().PageHandsOff(address, false, false, Events().PlayerPressCount());
         return false;
     }
     if (topFrame && !ownFolder &&
@@ -132,7 +132,7 @@ void ClassicPageRules::TopLoadEnded() {
 }
 
 void ClassicPageRules::NewWindow(const std::wstring& address, bool userInitiated) {
-    Events().PageHandsOff(address, userInitiated, false);
+    Events().PageHandsOff(address, userInitiated, false, Events().PlayerPressCount());
 }
 
 void ClassicPageRules::Download() {
@@ -141,7 +141,7 @@ void ClassicPageRules::Download() {
 
 void ClassicPageRules::Download(const std::wstring& address) {
     // Nothing is ever written; the control tells no click for it.
-    if (!address.empty()) Events().PageHandsOff(address, false, true);
+    if (!address.empty()) Events().PageHandsOff(address, false, true, Events().PlayerPressCount());
 }
 
 bool ClassicPageRules::MayAskForLogin(bool silentView) const {

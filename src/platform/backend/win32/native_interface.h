@@ -109,7 +109,9 @@ class NativeEvents {
     virtual std::string ViewStyleScript() = 0;
     // A page hands out an address instead of loading it (a new window, a download): the core
     // decides whether it opens in the default browser.
-    virtual void PageHandsOff(const std::wstring& address, bool playersClick, bool download) = 0;
+    // `press`: PlayerPressCount() when the page asked.
+    virtual void PageHandsOff(const std::wstring& address, bool playersClick, bool download,
+                              unsigned long long press) = 0;
     // Whether the engine may ask the player for a password (HTTP authentication) for
     // `requestAddress` in a view showing `topAddress`.
     virtual bool MayAskForLogin(bool silentView, const std::wstring& requestAddress,

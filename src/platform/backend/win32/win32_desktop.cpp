@@ -366,8 +366,9 @@ std::string Win32Desktop::ViewStyleScript() {
            "})();";
 }
 
-void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download) {
-    win::HandOffAddress(address, playersClick, download);
+void Win32Desktop::PageHandsOff(const std::wstring& address, bool playersClick, bool download,
+                                unsigned long long press) {
+    win::HandOffAddress(address, playersClick, download, press);
 }
 
 bool Win32Desktop::MayAskForLogin(bool silentView, const std::wstring& requestAddress,

@@ -70,7 +70,8 @@ class Win32Desktop final : public win::Desktop, private w32::NativeEvents {
     void PageMessage(w32::CoreHandle view, const std::wstring& json,
                      const std::string& secret) override;
     std::string ViewStyleScript() override;
-    void PageHandsOff(const std::wstring& address, bool playersClick, bool download) override;
+    void PageHandsOff(const std::wstring& address, bool playersClick, bool download,
+                      unsigned long long press) override;
     bool MayAskForLogin(bool silentView, const std::wstring& requestAddress,
                         const std::wstring& topAddress) override;
     void PageFullScreen(w32::CoreHandle view, bool enter) override;

@@ -713,7 +713,9 @@ class WebView2Host final : public WebHost {
     // reentrancy isn't supported" (the threading model's Reentrancy): the hand-off is posted
     // to the view's window and runs once the event has returned.
     void PostHandOff(std::wstring address, bool playersClick, bool download) {
-        handOffs_.push_back({std::move(address), playersClick, download});
+        // The press is the one the request came with, not one made before the hand-off runs.
+        handOffs_.push_back(
+            {std::move(address), playersClick, download, Events().PlayerPressCount()});
         PostMessageW(container_, HandOffMessage(), 0, 0);
     }
 
@@ -725,7 +727,8 @@ class WebView2Host final : public WebHost {
     void RunHandOffs() {
         std::vector<HandOff> now;
         now.swap(handOffs_);
-        for (const HandOff& h : now) Events().PageHandsOff(h.address, h.playersClick, h.download);
+        for (const HandOff& h : now)
+            Events().PageHandsOff(h.address, h.playersClick, h.download, h.press);
     }
 
     // The view's own event is the top page's navigations only (a frame's are its frame's).
@@ -865,6 +868,7 @@ class WebView2Host final : public WebHost {
         std::wstring address;
         bool playersClick;
         bool download;
+        unsigned long long press;  // PlayerPressCount() when the page asked
     };
     std::vector<HandOff> handOffs_;  // posted, not yet run
 };
