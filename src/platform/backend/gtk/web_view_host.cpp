@@ -170,7 +170,6 @@ void OnResponsiveness(WebKitWebView* wv, GParamSpec*, gpointer data) {
 // process for an answer, and if none comes within the time the engine itself allows a process
 // (3 s), the view's page is not waited for there either (OnWebProcessTerminated loads it again).
 constexpr guint kAnswerWithinMs = 3000;
-constexpr char kProbeWorld[] = "nebrisk-probe";
 
 // Held by the probe's answer and its time limit, whichever comes last frees it.
 struct ProcessProbe {
@@ -205,7 +204,8 @@ gboolean OnProbeTimeUp(gpointer data) {
 
 void ProbeSharedProcess(GtkWidget* view, WebKitWebView* relative) {
     auto* probe = new ProcessProbe{GTK_WIDGET(g_object_ref(view))};
-    webkit_web_view_evaluate_javascript(relative, "0", -1, kProbeWorld, nullptr, nullptr,
+    // In the host's own world: the relative's page sees nothing of it.
+    webkit_web_view_evaluate_javascript(relative, "0", -1, kHostWorld, nullptr, nullptr,
                                         OnProbeAnswered, probe);
     g_timeout_add(kAnswerWithinMs, OnProbeTimeUp, probe);
 }
